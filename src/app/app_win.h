@@ -1,0 +1,22 @@
+// Process-wide window handles and the two window procedures (Windows side only).
+#pragma once
+
+#include <windows.h>
+
+// Set by start-up.
+extern HINSTANCE g_instance;
+extern HWND g_mainWindow;
+extern UINT_PTR g_supervisionTimer;
+
+// Set by the status dialog's initialisation.
+extern HWND g_statusDialog;
+extern HWND g_statusLine;
+
+const UINT_PTR kSupervisionTimerId = 1234;
+const UINT kSupervisionPeriodMs = 1000;
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The close question, owned by the given window; true when answered Yes.
+bool AskCloseQuestion(HWND owner);

@@ -1,0 +1,77 @@
+// Entry point: choose the run mode, build the windows, arm the timer, run the loop.
+#include <windows.h>
+
+#include "app/app_win.h"
+#include "app/run_mode.h"
+#include "files/restart_log.h"
+#include "resource.h"
+
+HINSTANCE g_instance = nullptr;
+HWND g_mainWindow = nullptr;
+UINT_PTR g_supervisionTimer = 0;
+
+namespace {
+const int kResourceStringCapacity = 100;
+
+void RegisterMainWindowClass(HINSTANCE instance, const char* className) {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = MainWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MAINMENU);
+    wc.lpszClassName = className;
+    wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN));
+    RegisterClassExA(&wc);
+}
+
+// Creates the hidden main window and the status dialog, then arms the timer.
+HWND InitInstance(HINSTANCE instance, const char* className, const char* title) {
+    g_instance = instance;
+    HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                                  CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) return nullptr;
+    SendMessageA(window, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(LoadIconA(instance, MAKEINTRESOURCEA(IDI_SMALL))));
+    SendMessageA(window, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN))));
+    ShowWindow(window, SW_HIDE);
+    g_mainWindow = window;
+
+    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_STATUS), window,
+                                     StatusDialogProc, 0);
+    g_supervisionTimer = SetTimer(window, kSupervisionTimerId, kSupervisionPeriodMs, nullptr);
+    ShowWindow(dialog, g_runMode == RunMode::PermanentMonitor ? SW_HIDE : SW_SHOWNORMAL);
+    return window;
+}
+
+// No dialog-keyboard step: the status dialog answers only its mouse-driven buttons.
+int RunMessageLoop(HACCEL accelerators) {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (TranslateAcceleratorA(msg.hwnd, accelerators, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR argumentText, int) {
+    g_runMode = SelectRunMode(argumentText);
+    WriteRestartLog(StartupLogLine(g_runMode));
+
+    char title[kResourceStringCapacity];
+    char className[kResourceStringCapacity];
+    LoadStringA(instance, IDS_APP_TITLE, title, sizeof title);
+    LoadStringA(instance, IDS_WINDOW_CLASS, className, sizeof className);
+    RegisterMainWindowClass(instance, className);
+
+    if (InitInstance(instance, className, title) == nullptr) return 0;
+
+    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_MAINMENU));
+    return RunMessageLoop(accelerators);
+}

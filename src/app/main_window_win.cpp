@@ -1,0 +1,61 @@
+// The hidden main window: carries the supervision timer and owns the status dialog.
+#include <windows.h>
+
+#include "app/app_win.h"
+#include "app/run_mode.h"
+#include "app/shell.h"
+#include "files/data_file.h"
+#include "files/restart_log.h"
+#include "supervision/tick.h"
+
+namespace {
+const char kCloseQuestionCaption[] = "Velmora restart utility";
+const char kCloseQuestionText[] =
+    "Are you sure you want to close this program down ?\r\n\r\n"
+    "If you do so, and Velmora has been closed down by\r\n"
+    "the auto shutdown feature, It will NOT be restarted automatically";
+
+void OnCreate() {
+    InitDataFilePath();
+    WriteRestartLog(SupervisionLogLine(g_runMode));
+}
+
+// Close and destroy alike: stop the timer and end the loop, nothing logged.
+void OnCloseOrDestroy(HWND window) {
+    KillTimer(window, g_supervisionTimer);
+    PostQuitMessage(kExitWithoutStart);
+}
+
+void OnCancelCommand(HWND window) {
+    if (!AskCloseQuestion(window)) return;
+    WriteRestartLog("Autostart system is being closed down manually...");
+    CloseDownMainWindow();
+}
+}  // namespace
+
+bool AskCloseQuestion(HWND owner) {
+    return MessageBoxA(owner, kCloseQuestionText, kCloseQuestionCaption,
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate();
+        return 0;
+    case WM_TIMER:
+        OnSupervisionTick();
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+        OnCloseOrDestroy(window);
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
+            OnCancelCommand(window);
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,34 @@
+// Restart now: mark the data file, let a closing server go, then launch it from here.
+#include "app/restart_now.h"
+
+#include "app/environment.h"
+#include "app/run_mode.h"
+#include "app/shell.h"
+#include "files/data_file.h"
+#include "supervision/fax_server.h"
+
+namespace {
+const int kGoneProbes = 1001;
+const uint32_t kGonePauseMs = 10;
+
+// True once no server window is left, waiting about 10 s at most.
+bool WaitForServerToGo() {
+    if (!ProbeFaxServer()) return true;
+    for (int i = 0; i < kGoneProbes; ++i) {
+        PauseMilliseconds(kGonePauseMs);
+        if (!ProbeFaxServer()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void RestartServerNow() {
+    WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
+    // Never start a second server beside one that will not go away.
+    if (!WaitForServerToGo()) return;
+    LaunchFaxServerFullPath();
+    if (g_runMode == RunMode::PermanentMonitor) return;
+    StopSupervisionTimer();
+    DestroyStatusDialog();
+    EndMessageLoop(kExitRestartNow);
+}

@@ -1,0 +1,4 @@
+// The status dialog's "Restart now" button.
+#pragma once
+
+void RestartServerNow();

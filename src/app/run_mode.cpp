@@ -1,0 +1,53 @@
+// Run-mode selection: a case-sensitive substring search, permanent switches first.
+#include "app/run_mode.h"
+
+#include <cstring>
+
+RunMode g_runMode = RunMode::AutoServerStart;
+
+namespace {
+
+struct ModeSwitches {
+    RunMode mode;
+    const char* switches[5];
+};
+
+// Searched in this order, so a permanent switch wins wherever it stands.
+const ModeSwitches kSwitchTable[] = {
+    {RunMode::PermanentMonitor, {"/P", "/p", "\\P", "\\p", nullptr}},
+    {RunMode::BackupMonitor, {"/B", "/b", nullptr}},
+};
+
+struct ModeTexts {
+    RunMode mode;
+    const char* startupLine;
+    const char* supervisionLine;
+};
+
+const ModeTexts kModeTexts[] = {
+    {RunMode::PermanentMonitor, "Permanent monitor request identified...",
+     "Autostart system for full server protection started..."},
+    {RunMode::BackupMonitor, "Backup monitor request identified...",
+     "Backup close/restart system started..."},
+    {RunMode::AutoServerStart, "Auto server start request identified...",
+     "Autostarting the Velmora server..."},
+};
+
+const ModeTexts& TextsOf(RunMode mode) {
+    for (const ModeTexts& texts : kModeTexts)
+        if (texts.mode == mode) return texts;
+    return kModeTexts[2];
+}
+
+}  // namespace
+
+RunMode SelectRunMode(const char* argumentText) {
+    if (argumentText == nullptr) return RunMode::AutoServerStart;
+    for (const ModeSwitches& entry : kSwitchTable)
+        for (const char* const* s = entry.switches; *s != nullptr; ++s)
+            if (std::strstr(argumentText, *s) != nullptr) return entry.mode;
+    return RunMode::AutoServerStart;
+}
+
+const char* StartupLogLine(RunMode mode) { return TextsOf(mode).startupLine; }
+const char* SupervisionLogLine(RunMode mode) { return TextsOf(mode).supervisionLine; }

@@ -1,0 +1,18 @@
+// Shell operations shared by every way the program ends, and the status dialog's texts.
+#pragma once
+
+// Exit codes carried by the quit message.
+enum ExitCode { kExitWithoutStart = 0, kExitServerStarted = 1, kExitRestartNow = 2 };
+
+void StopSupervisionTimer();
+void EndMessageLoop(int exitCode);
+
+// Ends the modeless status dialog with result 1 (hides it).
+void EndStatusDialog();
+void DestroyStatusDialog();
+
+// Ends the status dialog and destroys the main window, which ends the loop with 0.
+void CloseDownMainWindow();
+
+// Sets the text of IDC_STATUS_TEXT, IDC_CLOSED_TEXT or IDC_CLOCK_TEXT.
+void SetDialogText(int controlId, const char* text);

@@ -1,0 +1,54 @@
+// Windows side of the shell operations and of the process environment.
+#include <windows.h>
+
+#include "app/app_win.h"
+#include "app/environment.h"
+#include "app/shell.h"
+#include "resource.h"
+
+void StopSupervisionTimer() { KillTimer(g_mainWindow, g_supervisionTimer); }
+
+void EndMessageLoop(int exitCode) { PostQuitMessage(exitCode); }
+
+void EndStatusDialog() { EndDialog(g_statusDialog, 1); }
+
+void DestroyStatusDialog() { DestroyWindow(g_statusDialog); }
+
+void CloseDownMainWindow() {
+    EndDialog(g_statusDialog, 1);
+    // Destroys the owned dialog too; WM_DESTROY then stops the timer and ends the loop.
+    DestroyWindow(g_mainWindow);
+}
+
+void SetDialogText(int controlId, const char* text) {
+    switch (controlId) {
+    case IDC_STATUS_TEXT:
+        SetWindowTextA(g_statusLine, text);
+        break;
+    case IDC_CLOSED_TEXT:
+        SetDlgItemTextA(GetParent(g_statusLine), IDC_CLOSED_TEXT, text);
+        break;
+    default:
+        SetDlgItemTextA(g_statusDialog, controlId, text);
+        break;
+    }
+}
+
+LocalTime ReadLocalTime() {
+    // The platform's own local time; the C runtime misreads a Unix TZ under Wine.
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
+                     st.wDayOfWeek};
+}
+
+void PauseMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool ReadCurrentDirectory(char* buffer, size_t capacity) {
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer);
+    if (length == 0 || length >= capacity) {
+        if (capacity > 0) buffer[0] = '\0';
+        return false;
+    }
+    return true;
+}

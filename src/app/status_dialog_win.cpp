@@ -1,0 +1,73 @@
+// The status dialog: placement, first status text, Cancel and Restart now.
+#include <windows.h>
+
+#include "app/app_win.h"
+#include "app/restart_now.h"
+#include "app/run_mode.h"
+#include "resource.h"
+
+HWND g_statusDialog = nullptr;
+HWND g_statusLine = nullptr;
+
+namespace {
+
+struct ModePlacement {
+    RunMode mode;
+    HWND insertAfter;
+    UINT extraFlags;
+    const char* firstStatus;
+};
+
+const ModePlacement kPlacements[] = {
+    {RunMode::BackupMonitor, HWND_TOPMOST, SWP_SHOWWINDOW, "Checking Velmora for restart action..."},
+    {RunMode::AutoServerStart, HWND_TOPMOST, 0, "Starting Velmora Server..."},
+    {RunMode::PermanentMonitor, HWND_BOTTOM, 0, "Waiting to restart Velmora..."},
+};
+
+const ModePlacement& PlacementOf(RunMode mode) {
+    for (const ModePlacement& p : kPlacements)
+        if (p.mode == mode) return p;
+    return kPlacements[1];
+}
+
+void OnInitDialog(HWND dialog) {
+    g_statusDialog = dialog;
+    SendMessageA(dialog, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconA(g_instance, MAKEINTRESOURCEA(IDI_MAIN))));
+
+    const ModePlacement& placement = PlacementOf(g_runMode);
+    RECT rect;
+    GetWindowRect(dialog, &rect);
+    SetWindowPos(dialog, placement.insertAfter, 0, 0, rect.right - rect.left,
+                 rect.bottom - rect.top, placement.extraFlags);
+    SetDlgItemTextA(dialog, IDC_STATUS_TEXT, placement.firstStatus);
+    g_statusLine = GetDlgItem(dialog, IDC_STATUS_TEXT);
+}
+
+// Leaves without a log line and without touching the data file.
+void OnCancel(HWND dialog) {
+    if (!AskCloseQuestion(dialog)) return;
+    DestroyWindow(dialog);
+    PostQuitMessage(0);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInitDialog(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDCANCEL:
+            OnCancel(dialog);
+            break;
+        case IDC_RESTART_NOW:
+            RestartServerNow();
+            break;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,47 @@
+// Windows side of the data file: the platform's private-profile services.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "app/environment.h"
+#include "files/data_file.h"
+
+namespace {
+char g_dataFilePath[kDataFilePathCapacity];  // "" when the directory was too long
+
+bool HavePath() { return g_dataFilePath[0] != '\0'; }
+}  // namespace
+
+void InitDataFilePath() {
+    char directory[kDataFilePathCapacity];
+    g_dataFilePath[0] = '\0';
+    if (!ReadCurrentDirectory(directory, sizeof directory)) return;
+    int length = std::snprintf(g_dataFilePath, sizeof g_dataFilePath,
+                               "%s\\DATA\\RAW\\VLMRSERVER.DAT", directory);
+    // A cut path would name some other file: keep none instead.
+    if (length < 0 || static_cast<size_t>(length) >= sizeof g_dataFilePath) g_dataFilePath[0] = '\0';
+}
+
+void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
+                    size_t capacity) {
+    if (capacity == 0) return;
+    if (!HavePath()) {
+        std::snprintf(out, capacity, "%s", defaultText);
+        return;
+    }
+    GetPrivateProfileStringA(section, key, defaultText, out, static_cast<DWORD>(capacity),
+                             g_dataFilePath);
+}
+
+int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
+    if (!HavePath()) return defaultValue;
+    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, g_dataFilePath));
+}
+
+void WriteDataString(const char* section, const char* key, const char* value) {
+    if (HavePath()) WritePrivateProfileStringA(section, key, value, g_dataFilePath);
+}
+
+void FlushDataFile() {
+    if (HavePath()) WritePrivateProfileStringA(nullptr, nullptr, nullptr, g_dataFilePath);
+}

@@ -1,0 +1,17 @@
+// The restart log: one time-stamped line per event, appended to restartlog.txt.
+#pragma once
+
+#include <cstddef>
+
+#include "app/environment.h"
+
+const size_t kLogLineCapacity = 1024;
+const size_t kLogMessageMax = 1000;
+
+// Formats "YYYY/MM/DD  hh:mm:ss <message>\r\n" into buffer; a message longer
+// than kLogMessageMax is cut so the line still ends in CR LF. Returns the length.
+size_t FormatLogLine(const LocalTime& time, const char* message, char* buffer,
+                     size_t capacity);
+
+// Appends one line; a log that cannot be opened loses the line silently.
+void WriteRestartLog(const char* message);

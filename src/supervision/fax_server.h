@@ -1,0 +1,23 @@
+// The boundary to the fax server: is its window there, and start it.
+#pragma once
+
+#include <cstddef>
+
+extern const char kServerBareName[];  // "faxserver.exe", left to the shell's search
+
+// True while a top-level window of class "Velmora_Server_Class" exists.
+bool ProbeFaxServer();
+
+// Opens the file through the shell; the result is never examined.
+void LaunchFaxServer(const char* file);
+
+// Room for the longest current directory the platform returns, plus the file name.
+const size_t kCurrentDirectoryCapacity = 260;
+const size_t kServerPathCapacity = kCurrentDirectoryCapacity + 16;
+
+// Builds "<directory>\FAXSERVER.EXE"; false when it would not fit.
+bool BuildServerPath(const char* directory, char* out, size_t capacity);
+
+// Launches "<current directory>\FAXSERVER.EXE". A directory that cannot be
+// read whole launches nothing rather than a cut path.
+void LaunchFaxServerFullPath();

@@ -1,0 +1,13 @@
+// The published handle: the registry for administrators, else the data file.
+#include "supervision/handle_lookup.h"
+
+#include "files/data_file.h"
+#include "supervision/decimal.h"
+
+int32_t GetServerWindowHandle() {
+    int32_t handle = 0;
+    if (IsAdministrator() && ReadRegistryServerHandle(&handle)) return handle;
+    char text[kCapHwnd];
+    ReadDataString(kSectionServer, kKeyHwnd, "0", text, sizeof text);
+    return ParseDecimal(text);
+}

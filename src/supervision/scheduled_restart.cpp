@@ -1,0 +1,161 @@
+// Scheduled restart: the keys are read afresh on every tick, nothing is cached.
+#include "supervision/scheduled_restart.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/shell.h"
+#include "files/data_file.h"
+#include "files/restart_log.h"
+#include "resource.h"
+#include "supervision/decimal.h"
+#include "supervision/fax_server.h"
+#include "supervision/tick.h"
+
+namespace {
+
+struct DayNames {
+    const char* upper;
+    const char* mixed;
+};
+const DayNames kDayNames[7] = {{"SUN", "Sun"}, {"MON", "Mon"}, {"TUE", "Tue"},
+                               {"WED", "Wed"}, {"THU", "Thu"}, {"FRI", "Fri"},
+                               {"SAT", "Sat"}};
+
+void CopyText(char* dest, size_t capacity, const char* text) {
+    std::snprintf(dest, capacity, "%s", text);
+}
+
+// Moves an upper-case day name on by some days; any other text stays as it is.
+void AdvanceDay(char* day, size_t capacity, int64_t days) {
+    for (int i = 0; i < 7; ++i) {
+        if (std::strcmp(day, kDayNames[i].upper) == 0) {
+            CopyText(day, capacity, kDayNames[(i + days % 7) % 7].upper);
+            return;
+        }
+    }
+}
+
+int32_t Clamp32(int64_t value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+bool IsMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
+
+void AbortCheck(const char* logLine) {
+    WriteRestartLog(logLine);
+    CloseDownMainWindow();
+}
+
+void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
+    char startTime[16];
+    std::snprintf(startTime, sizeof startTime, "%02d:%02d:%02d", now.hour, now.minute,
+                  now.second);
+    WriteDataString(kSectionAutoClose, kKeyLastStart, schedule.day);
+    WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
+    WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
+    WriteRestartLog("Autostart is restarting fax server system after specified delay period...");
+    LaunchFaxServerFullPath();
+    StopSupervisionTimer();
+    WriteRestartLog("Autostart is now closing down...");
+    EndStatusDialog();
+    EndMessageLoop(kExitServerStarted);
+}
+
+void ShowStatusLines(const RestartSchedule& schedule) {
+    char text[kCapClosedTimeShown + 64];
+    std::snprintf(text, sizeof text, "Waiting to restart Velmora at %02d:%02d...",
+                  static_cast<int>(schedule.hour), static_cast<int>(schedule.minute));
+    SetDialogText(IDC_STATUS_TEXT, text);
+    char closedAt[kCapClosedTimeShown];
+    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "", closedAt, sizeof closedAt);
+    std::snprintf(text, sizeof text, "Velmora was closed down at %s...", closedAt);
+    SetDialogText(IDC_CLOSED_TEXT, text);
+}
+
+}  // namespace
+
+void GetDayName(char* dest, int dayOfWeek, int upperCase) {
+    const DayNames& names = kDayNames[dayOfWeek];
+    CopyText(dest, 4, upperCase ? names.upper : names.mixed);
+}
+
+ClockReading ParseClockReading(const char* text) {
+    ClockReading reading = {ParseDecimal(text), 0};
+    const char* colon = std::strchr(text, ':');
+    if (colon != nullptr) reading.minutes = ParseDecimal(colon + 1);
+    return reading;
+}
+
+RestartSchedule ComputeRestartSchedule(const char* closeDay, const char* closeTime,
+                                       const char* restartPeriod) {
+    const ClockReading close = ParseClockReading(closeTime);
+    const ClockReading period = ParseClockReading(restartPeriod);
+    RestartSchedule schedule;
+    CopyText(schedule.day, sizeof schedule.day, closeDay);
+
+    // 64-bit sums: the parsed values may sit at the 32-bit limits.
+    int64_t minute = static_cast<int64_t>(close.minutes) + period.minutes;
+    int64_t hour = static_cast<int64_t>(close.hours) + period.hours;
+    if (minute > 59) {
+        hour += minute / 60;
+        minute %= 60;
+    }
+    // Without a close day the hour stays as it is: no clock reaches 24 or more,
+    // so no restart is made on a day that cannot be known.
+    if (hour >= 24 && schedule.day[0] != '\0') {
+        AdvanceDay(schedule.day, sizeof schedule.day, hour / 24);
+        hour %= 24;
+    }
+    schedule.hour = Clamp32(hour);
+    schedule.minute = Clamp32(minute);
+    return schedule;
+}
+
+bool IsRestartTimeReached(const LocalTime& now, const RestartSchedule& schedule) {
+    const int64_t nowMinutes = static_cast<int64_t>(now.hour) * 60 + now.minute;
+    const int64_t dueMinutes = static_cast<int64_t>(schedule.hour) * 60 + schedule.minute;
+    return nowMinutes >= dueMinutes;
+}
+
+void CheckScheduledRestart(const LocalTime& now) {
+    char today[4];
+    GetDayName(today, now.dayOfWeek, 1);
+
+    char closeDay[kCapLastClose];
+    ReadDataString(kSectionAutoClose, kKeyLastClose, "NONE", closeDay, sizeof closeDay);
+    if (std::strcmp(closeDay, "NONE") == 0) closeDay[0] = '\0';
+
+    char closeTime[kCapLastCloseTime];
+    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "NONE", closeTime, sizeof closeTime);
+    if (IsMissing(closeTime)) {
+        AbortCheck("No close time specified - ABORTING...");
+        return;
+    }
+    // An empty period counts as missing: restarting at once could land mid-backup.
+    char period[kCapRestartPeriod];
+    ReadDataString(kSectionAutoClose, kKeyRestartPeriod, "NONE", period, sizeof period);
+    if (IsMissing(period)) {
+        AbortCheck("No restart period specified - ABORTING...");
+        return;
+    }
+    const RestartSchedule schedule = ComputeRestartSchedule(closeDay, closeTime, period);
+
+    char lastStart[kCapLastStart];
+    ReadDataString(kSectionAutoClose, kKeyLastStart, "NONE", lastStart, sizeof lastStart);
+    const bool due = std::strcmp(lastStart, today) != 0 &&
+                     (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
+                     g_tickCounter >= kWarmUpTicks && IsRestartTimeReached(now, schedule);
+    if (due) {
+        // Someone started the server already: nothing left to do.
+        if (ProbeFaxServer()) {
+            EndStatusDialog();
+            EndMessageLoop(kExitWithoutStart);
+            return;
+        }
+        RestartServer(now, schedule);
+    }
+    ShowStatusLines(schedule);
+}

@@ -1,0 +1,101 @@
+// The supervision tick. Pauses block the one thread, as every wait here is meant to.
+#include "supervision/tick.h"
+
+#include <cstdio>
+
+#include "app/environment.h"
+#include "app/run_mode.h"
+#include "app/shell.h"
+#include "files/data_file.h"
+#include "files/restart_log.h"
+#include "resource.h"
+#include "supervision/fax_server.h"
+#include "supervision/handle_lookup.h"
+#include "supervision/scheduled_restart.h"
+
+int32_t g_tickCounter = -1;
+int32_t g_crashCheckCounter = 0;
+
+namespace {
+const uint32_t kLaunchSettleMs = 2000;
+const int kWindowProbes = 101;
+const uint32_t kProbePauseMs = 100;
+
+// Probes up to 101 times, pausing after each miss (after the last one too).
+bool WaitForServerWindow() {
+    for (int i = 0; i < kWindowProbes; ++i) {
+        if (ProbeFaxServer()) return true;
+        PauseMilliseconds(kProbePauseMs);
+    }
+    return false;
+}
+
+// False when the server runs, so the tick may go on.
+bool StartServerIfAbsent() {
+    if (ProbeFaxServer()) return false;
+    LaunchFaxServer(kServerBareName);
+    PauseMilliseconds(kLaunchSettleMs);
+    if (WaitForServerWindow()) {
+        WriteRestartLog("Autostart HAS started fax server successfully...");
+        StopSupervisionTimer();
+        WriteRestartLog("Autostart is now closing down...");
+        EndStatusDialog();
+        EndMessageLoop(kExitServerStarted);
+    }
+    return true;
+}
+
+void ShowClock(const LocalTime& now) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    SetDialogText(IDC_CLOCK_TEXT, text);
+}
+
+// An improper close-down: the server said it runs, never said it closed, and is gone.
+bool ServerClosedImproperly() {
+    return GetServerWindowHandle() != 0 &&
+           ReadDataInt(kSectionFaxServerMain, kKeyValidCloseDown, 0) == 0 &&
+           !ProbeFaxServer();
+}
+
+void RunCrashCheck() {
+    if (!ServerClosedImproperly()) {
+        g_tickCounter = 0;
+        g_crashCheckCounter = 0;
+        return;
+    }
+    WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
+    FlushDataFile();
+    WriteRestartLog("Autostart has identified improper fax server closedown...");
+    WriteRestartLog("Autostart is restarting fax server system...");
+    LaunchFaxServerFullPath();
+    // The crash-check counter stays, so the next check comes after the warm-up alone.
+    g_tickCounter = 0;
+    if (ProbeFaxServer()) return;
+    if (WaitForServerWindow())
+        WriteRestartLog("Autostart HAS restarted fax server successfully...");
+}
+}  // namespace
+
+void ResetSupervisionCounters() {
+    g_tickCounter = -1;
+    g_crashCheckCounter = 0;
+}
+
+void OnSupervisionTick() {
+    if (g_runMode == RunMode::AutoServerStart && StartServerIfAbsent()) return;
+
+    const LocalTime now = ReadLocalTime();
+    ShowClock(now);
+
+    const bool permanent = g_runMode == RunMode::PermanentMonitor;
+    if (g_tickCounter < kWarmUpTicks) {
+        ++g_tickCounter;
+        if (permanent) return;
+    } else if (permanent) {
+        if (++g_crashCheckCounter < kCrashCheckInterval) return;
+        RunCrashCheck();
+        return;
+    }
+    CheckScheduledRestart(now);
+}

@@ -1,0 +1,241 @@
+// Drives autostartup.exe from outside for the end-to-end tests: reads its
+// windows, presses its buttons, answers its question, watches the server window.
+// Messages that may open a modal box are posted, never sent.
+// Usage: driver <command> [arguments]; prints key=value lines; exit 0 on success.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+const char kServerClass[] = "Velmora_Server_Class";
+const char kDialogCaption[] = "Velmora automatic restart utility";
+const char kQuestionCaption[] = "Velmora restart utility";
+const char kServerKey[] = "Software\\holmvard\\FaxServer\\Current";
+
+HWND MainWindow() { return FindWindowA("AUTOSTARTUP", "Fax Auto Startup"); }
+
+struct Search {
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchCaption(HWND window, LPARAM param) {
+    Search* search = reinterpret_cast<Search*>(param);
+    char text[256];
+    char cls[64];
+    GetWindowTextA(window, text, sizeof text);
+    GetClassNameA(window, cls, sizeof cls);
+    if (std::strcmp(text, search->caption) == 0 && std::strcmp(cls, "#32770") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindDialog(const char* caption) {
+    Search search = {caption, nullptr};
+    EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Waits up to the given seconds for a window to be found.
+template <typename Finder>
+HWND WaitFor(Finder find, double seconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    for (;;) {
+        HWND window = find();
+        if (window != nullptr || static_cast<LONG>(GetTickCount() - end) >= 0) return window;
+        Sleep(50);
+    }
+}
+
+std::string Escaped(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\r') out += "\\r";
+        else if (*p == '\n') out += "\\n";
+        else out += *p;
+    }
+    return out;
+}
+
+void PrintRect(const char* name, HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    std::printf("%s=%ld,%ld,%ld,%ld\n", name, r.left, r.top, r.right, r.bottom);
+}
+
+int DescribeDialog(double seconds) {
+    HWND dialog = WaitFor([] { return FindDialog(kDialogCaption); }, seconds);
+    if (dialog == nullptr) return 1;
+    std::printf("visible=%d\n", IsWindowVisible(dialog) ? 1 : 0);
+    PrintRect("rect", dialog);
+    const LONG exStyle = GetWindowLongA(dialog, GWL_EXSTYLE);
+    std::printf("topmost=%d\n", (exStyle & WS_EX_TOPMOST) ? 1 : 0);
+    std::printf("owner_is_main=%d\n", GetWindow(dialog, GW_OWNER) == MainWindow() ? 1 : 0);
+    std::printf("parent_is_main=%d\n", GetParent(dialog) == MainWindow() && (GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD) ? 1 : 0);
+    std::printf("style=%08lx\n", static_cast<unsigned long>(GetWindowLongA(dialog, GWL_STYLE)));
+    std::printf("big_icon=%d\n", SendMessageA(dialog, WM_GETICON, ICON_BIG, 0) != 0 ? 1 : 0);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char cls[64];
+        char text[512];
+        GetClassNameA(child, cls, sizeof cls);
+        GetWindowTextA(child, text, sizeof text);
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        std::printf("control=%d|%s|%08lx|%08lx|%s\n", GetDlgCtrlID(child), cls,
+                    static_cast<unsigned long>(GetWindowLongA(child, GWL_STYLE)),
+                    static_cast<unsigned long>(GetWindowLongA(child, GWL_EXSTYLE)), text);
+    }
+    return 0;
+}
+
+int DescribeMain() {
+    HWND main = MainWindow();
+    if (main == nullptr) {
+        std::printf("exists=0\n");
+        return 1;
+    }
+    std::printf("exists=1\nvisible=%d\n", IsWindowVisible(main) ? 1 : 0);
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    // Every visible top-level window of the program's process.
+    struct Count {
+        DWORD process;
+        int visible;
+    } count = {process, 0};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            Count* c = reinterpret_cast<Count*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == c->process && IsWindowVisible(window)) ++c->visible;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    std::printf("visible_windows=%d\n", count.visible);
+    return 0;
+}
+
+int DescribeQuestion(double seconds) {
+    HWND box = WaitFor([] { return FindDialog(kQuestionCaption); }, seconds);
+    if (box == nullptr) {
+        std::printf("question=0\n");
+        return 1;
+    }
+    HWND owner = GetWindow(box, GW_OWNER);
+    std::printf("question=1\nowner=%s\n",
+                owner == MainWindow() ? "main"
+                : owner == FindDialog(kDialogCaption) ? "dialog" : "other");
+    // The message text is the longest static text of the box.
+    std::string best;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char cls[64];
+        char text[1024];
+        GetClassNameA(child, cls, sizeof cls);
+        GetWindowTextA(child, text, sizeof text);
+        if (_stricmp(cls, "Static") == 0 && std::strlen(text) > best.size()) best = text;
+        if (_stricmp(cls, "Button") == 0) std::printf("button=%d|%s\n", GetDlgCtrlID(child), text);
+    }
+    std::printf("text=%s\n", Escaped(best.c_str()).c_str());
+    return 0;
+}
+
+int Answer(const char* answer, double seconds) {
+    HWND box = WaitFor([] { return FindDialog(kQuestionCaption); }, seconds);
+    if (box == nullptr) return 1;
+    PostMessageA(box, WM_COMMAND, std::strcmp(answer, "yes") == 0 ? IDYES : IDNO, 0);
+    return 0;
+}
+
+int PostToMain(int argc, char** argv) {
+    HWND main = MainWindow();
+    if (main == nullptr || argc < 3) return 1;
+    if (std::strcmp(argv[2], "close") == 0) return PostMessageA(main, WM_CLOSE, 0, 0) ? 0 : 1;
+    if (std::strcmp(argv[2], "command") == 0 && argc >= 4) {
+        WORD id = static_cast<WORD>(std::atoi(argv[3]));
+        WORD code = static_cast<WORD>(argc >= 5 ? std::atoi(argv[4]) : 0);
+        return PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, code), 0) ? 0 : 1;
+    }
+    return 1;
+}
+
+int Click(int id) {
+    HWND dialog = FindDialog(kDialogCaption);
+    if (dialog == nullptr) return 1;
+    HWND button = GetDlgItem(dialog, id);
+    return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(button))
+               ? 0
+               : 1;
+}
+
+int CloseBox() {
+    HWND dialog = FindDialog(kDialogCaption);
+    if (dialog == nullptr) return 1;
+    return PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
+}
+
+int Registry(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[2], "delete") == 0) {
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kServerKey);
+        return 0;
+    }
+    if (argc < 4) return 1;
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServerKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return 1;
+    LONG result;
+    if (std::strcmp(argv[2], "dword") == 0) {
+        DWORD value = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 0));
+        result = RegSetValueExA(key, "hWnd", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof value);
+    } else {  // "binary" hex bytes, to try short and long values
+        BYTE bytes[16];
+        DWORD n = 0;
+        for (int i = 3; i < argc && n < sizeof bytes; ++i)
+            bytes[n++] = static_cast<BYTE>(std::strtoul(argv[i], nullptr, 16));
+        result = RegSetValueExA(key, "hWnd", 0, REG_BINARY, bytes, n);
+    }
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? 0 : 1;
+}
+
+int ServerWindow(bool wanted, double seconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    for (;;) {
+        const bool present = FindWindowA(kServerClass, nullptr) != nullptr;
+        if (present == wanted) return 0;
+        if (static_cast<LONG>(GetTickCount() - end) >= 0) return 1;
+        Sleep(50);
+    }
+}
+
+int CloseServer() {
+    HWND server = FindWindowA(kServerClass, nullptr);
+    return server != nullptr && PostMessageA(server, WM_CLOSE, 0, 0) ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const std::string command = argv[1];
+    const double seconds = argc >= 3 ? std::atof(argv[2]) : 0;
+    if (command == "dialog") return DescribeDialog(argc >= 3 ? seconds : 10);
+    if (command == "main") return DescribeMain();
+    if (command == "question") return DescribeQuestion(argc >= 3 ? seconds : 10);
+    if (command == "answer" && argc >= 3) return Answer(argv[2], argc >= 4 ? std::atof(argv[3]) : 10);
+    if (command == "post-main") return PostToMain(argc, argv);
+    if (command == "click" && argc >= 3) return Click(std::atoi(argv[2]));
+    if (command == "close-box") return CloseBox();
+    if (command == "registry") return Registry(argc, argv);
+    if (command == "server-up") return ServerWindow(true, seconds);
+    if (command == "server-down") return ServerWindow(false, seconds);
+    if (command == "close-server") return CloseServer();
+    std::fprintf(stderr, "unknown command %s\n", command.c_str());
+    return 2;
+}

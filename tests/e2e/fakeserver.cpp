@@ -1,0 +1,96 @@
+// A stand-in fax server for the end-to-end tests. It keeps one top-level window
+// of the fax server's class while it runs and records every start. Its
+// behaviour comes from fakeserver.ini beside it, section [server]:
+//   delay_ms        wait this long before the window appears (0)
+//   lifetime_ms     close down this long after the window appeared; 0 = never (0)
+//   no_window       1: never show a window, just stay a while and leave (0)
+//   publish_hwnd    1: write the window handle to [SERVER] HWND of the data file (0)
+// Each start appends "<command line>|<current directory>" to launches.txt beside it.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+char g_folder[MAX_PATH];
+
+void BesideMe(char* out, size_t size, const char* name) {
+    std::snprintf(out, size, "%s\\%s", g_folder, name);
+}
+
+int Setting(const char* key, int fallback) {
+    char ini[MAX_PATH + 32];
+    BesideMe(ini, sizeof ini, "fakeserver.ini");
+    return static_cast<int>(GetPrivateProfileIntA("server", key, fallback, ini));
+}
+
+void RecordLaunch() {
+    char record[MAX_PATH + 32];
+    BesideMe(record, sizeof record, "launches.txt");
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(sizeof directory, directory);
+    char line[2 * MAX_PATH + 64];
+    int length = std::snprintf(line, sizeof line, "%s|%s\r\n", GetCommandLineA(), directory);
+    if (length < 0) return;
+    if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
+    HANDLE file = CreateFileA(record, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
+}
+
+void PublishHandle(HWND window) {
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(sizeof directory, directory);
+    char data[MAX_PATH + 64];
+    std::snprintf(data, sizeof data, "%s\\DATA\\RAW\\VLMRSERVER.DAT", directory);
+    char value[32];
+    std::snprintf(value, sizeof value, "%lu",
+                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
+    WritePrivateProfileStringA("SERVER", "HWND", value, data);
+}
+
+LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    GetModuleFileNameA(nullptr, g_folder, sizeof g_folder);
+    char* slash = std::strrchr(g_folder, '\\');
+    if (slash) *slash = '\0';
+    RecordLaunch();
+
+    const int delay = Setting("delay_ms", 0);
+    const int lifetime = Setting("lifetime_ms", 0);
+    if (Setting("no_window", 0)) {
+        Sleep(lifetime > 0 ? lifetime : 30000);
+        return 0;
+    }
+    Sleep(delay);
+
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ServerWindowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Velmora_Server_Class";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "Stand-in fax server", WS_OVERLAPPEDWINDOW,
+                                  400, 300, 300, 120, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) return 1;
+    if (Setting("publish_hwnd", 0)) PublishHandle(window);
+    if (lifetime > 0) SetTimer(window, 1, static_cast<UINT>(lifetime), nullptr);
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    return 0;
+}

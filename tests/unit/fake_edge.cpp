@@ -1,0 +1,168 @@
+// The fake edge: the same declarations the Windows build implements.
+#include "fake_edge.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/run_mode.h"
+#include "app/shell.h"
+#include "files/data_file.h"
+#include "files/restart_log.h"
+#include "supervision/decimal.h"
+#include "supervision/fax_server.h"
+#include "supervision/handle_lookup.h"
+#include "supervision/tick.h"
+
+FakeWorld g_world;
+
+namespace {
+int64_t g_nextTickMs = 0;
+
+std::string KeyOf(const char* section, const char* key) {
+    return std::string(section) + "/" + key;
+}
+}  // namespace
+
+bool FakeWorld::Has(const std::string& event) const { return IndexOf(event) < events.size(); }
+
+size_t FakeWorld::IndexOf(const std::string& event) const {
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i] == event) return i;
+    return events.size();
+}
+
+int FakeWorld::Count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& e : events) n += e.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+std::vector<std::string> FakeWorld::Logs() const {
+    std::vector<std::string> logs;
+    for (const std::string& e : events)
+        if (e.compare(0, 4, "log ") == 0) logs.push_back(e.substr(4));
+    return logs;
+}
+
+void ResetWorld(int runMode) {
+    g_world = FakeWorld();
+    g_nextTickMs = 1000;
+    g_runMode = static_cast<RunMode>(runMode);
+    ResetSupervisionCounters();
+}
+
+int RunTicks(int count) {
+    int ran = 0;
+    for (; ran < count && g_world.exitCode < 0 && !g_world.timerStopped; ++ran) {
+        if (g_world.nowMs < g_nextTickMs) g_world.nowMs = g_nextTickMs;
+        ++g_world.tick;
+        OnSupervisionTick();
+        g_nextTickMs += 1000;
+        // The platform keeps one pending timer message: a long tick is followed at once.
+        if (g_nextTickMs < g_world.nowMs) g_nextTickMs = g_world.nowMs;
+    }
+    return ran;
+}
+
+LocalTime SimulatedLocalTime() {
+    const LocalTime& s = g_world.start;
+    int64_t seconds = s.hour * 3600 + s.minute * 60 + s.second + g_world.nowMs / 1000;
+    const int64_t days = seconds / 86400;
+    seconds %= 86400;
+    LocalTime t = s;
+    t.day = s.day + static_cast<int>(days);
+    t.dayOfWeek = static_cast<int>((s.dayOfWeek + days) % 7);
+    t.hour = static_cast<int>(seconds / 3600);
+    t.minute = static_cast<int>(seconds / 60 % 60);
+    t.second = static_cast<int>(seconds % 60);
+    return t;
+}
+
+// ---- environment ----
+LocalTime ReadLocalTime() { return SimulatedLocalTime(); }
+
+void PauseMilliseconds(uint32_t milliseconds) {
+    g_world.nowMs += milliseconds;
+    g_world.pausedMs += milliseconds;
+}
+
+bool ReadCurrentDirectory(char* buffer, size_t capacity) {
+    if (g_world.currentDirectory.size() >= capacity) {
+        buffer[0] = '\0';
+        return false;
+    }
+    std::snprintf(buffer, capacity, "%s", g_world.currentDirectory.c_str());
+    return true;
+}
+
+// ---- shell ----
+void StopSupervisionTimer() {
+    g_world.timerStopped = true;
+    g_world.events.push_back("stoptimer");
+}
+void EndMessageLoop(int exitCode) {
+    if (g_world.exitCode < 0) g_world.exitCode = exitCode;
+    g_world.events.push_back("quit " + std::to_string(exitCode));
+}
+void EndStatusDialog() { g_world.events.push_back("enddialog"); }
+void DestroyStatusDialog() { g_world.events.push_back("destroydialog"); }
+void CloseDownMainWindow() {
+    g_world.events.push_back("closedown");
+    // Destroying the main window stops the timer and ends the loop with 0.
+    g_world.timerStopped = true;
+    EndMessageLoop(kExitWithoutStart);
+}
+void SetDialogText(int controlId, const char* text) { g_world.texts[controlId] = text; }
+
+// ---- fax server ----
+bool ProbeFaxServer() {
+    ++g_world.probes;
+    return g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
+}
+
+void LaunchFaxServer(const char* file) {
+    g_world.events.push_back(std::string("launch ") + file);
+    if (g_world.launchStartsServerAfterMs >= 0) {
+        g_world.serverAppearsAt = g_world.nowMs + g_world.launchStartsServerAfterMs;
+        g_world.serverGoesAt = INT64_MAX;
+    }
+}
+
+// ---- handle lookup ----
+bool IsAdministrator() {
+    g_world.handleLookupTicks.push_back(g_world.tick);
+    return g_world.administrator;
+}
+
+bool ReadRegistryServerHandle(int32_t* handle) {
+    ++g_world.registryReads;
+    if (!g_world.registryHasHandle) return false;
+    *handle = g_world.registryHandle;
+    return true;
+}
+
+// ---- data file ----
+void InitDataFilePath() {}
+
+void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
+                    size_t capacity) {
+    g_world.reads.push_back(KeyOf(section, key));
+    auto it = g_world.data.find(KeyOf(section, key));
+    std::snprintf(out, capacity, "%s", it == g_world.data.end() ? defaultText : it->second.c_str());
+}
+
+int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
+    g_world.reads.push_back(KeyOf(section, key));
+    auto it = g_world.data.find(KeyOf(section, key));
+    return it == g_world.data.end() ? defaultValue : ParseDecimal(it->second.c_str());
+}
+
+void WriteDataString(const char* section, const char* key, const char* value) {
+    g_world.data[KeyOf(section, key)] = value;
+    g_world.events.push_back("write " + KeyOf(section, key) + "=" + value);
+}
+
+void FlushDataFile() { g_world.events.push_back("flush"); }
+
+// ---- restart log ----
+void WriteRestartLog(const char* message) { g_world.events.push_back(std::string("log ") + message); }

@@ -1,0 +1,63 @@
+// In-memory stand-in for the Windows edge: records calls, serves scripted
+// answers, and moves a simulated clock when the code pauses.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/environment.h"
+
+struct FakeWorld {
+    // Simulated time: milliseconds since `start`.
+    int64_t nowMs = 0;
+    LocalTime start = {2026, 12, 14, 9, 0, 0, 1};  // Monday 09:00:00
+
+    // The data file, "SECTION/KEY" -> value.
+    std::map<std::string, std::string> data;
+
+    // The fax server window exists while appearsAt <= now < goesAt.
+    int64_t serverAppearsAt = INT64_MAX;
+    int64_t serverGoesAt = INT64_MAX;
+    // When >= 0, each launch makes the window appear this long after it.
+    int64_t launchStartsServerAfterMs = -1;
+
+    bool administrator = true;
+    bool registryHasHandle = false;
+    int32_t registryHandle = 0;
+
+    std::string currentDirectory = "C:\\FAX";
+
+    // What the code did, in order: "launch X", "log X", "write S/K=V", "flush",
+    // "stoptimer", "enddialog", "destroydialog", "closedown", "quit N".
+    std::vector<std::string> events;
+    std::map<int, std::string> texts;  // dialog control id -> last text
+    int probes = 0;
+    int tick = 0;                      // number of the tick being run, from 1
+    std::vector<int> handleLookupTicks;  // ticks on which a crash check began
+    std::vector<std::string> reads;    // "SECTION/KEY" of every data file read
+    int registryReads = 0;
+    int64_t pausedMs = 0;
+    int exitCode = -1;  // code of the quit message, -1 while none was posted
+    bool timerStopped = false;
+
+    void ServerRunsFromNow() { serverAppearsAt = nowMs, serverGoesAt = INT64_MAX; }
+    void ServerGoneFromNow() { serverGoesAt = nowMs; }
+    void Set(const std::string& sectionKey, const std::string& value) { data[sectionKey] = value; }
+    bool Has(const std::string& event) const;
+    int Count(const std::string& prefix) const;
+    std::vector<std::string> Logs() const;
+    size_t IndexOf(const std::string& event) const;  // events.size() when absent
+};
+
+extern FakeWorld g_world;
+
+// A fresh world, fresh tick counters, and the given run mode.
+void ResetWorld(int runMode);
+
+// Runs timer ticks one second apart (a long tick delays the next one), stopping
+// early once the loop has been ended or the timer stopped. Returns ticks run.
+int RunTicks(int count);
+
+LocalTime SimulatedLocalTime();

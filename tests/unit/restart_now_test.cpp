@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/restart_now.h"
+#include "app/run_mode.h"
+#include "fake_edge.h"
+
+TEST(RestartNow, NoServerLaunchesAndEndsWithTwo) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    RestartServerNow();
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1",
+                                        "launch C:\\FAX\\FAXSERVER.EXE", "stoptimer",
+                                        "destroydialog", "quit 2"}));
+}
+
+TEST(RestartNow, PermanentMonitorLaunchesAndGoesOn) {
+    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+    RestartServerNow();
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1",
+                                                        "launch C:\\FAX\\FAXSERVER.EXE"}));
+}
+
+TEST(RestartNow, WaitsForAClosingServer) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.ServerRunsFromNow();
+    g_world.serverGoesAt = 3000;
+    RestartServerNow();
+    EXPECT_EQ(g_world.pausedMs, 3000);
+    EXPECT_TRUE(g_world.Has("launch C:\\FAX\\FAXSERVER.EXE"));
+    EXPECT_EQ(g_world.exitCode, 2);
+}
+
+TEST(RestartNow, ServerThatStaysIsLeftAlone) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.ServerRunsFromNow();
+    RestartServerNow();
+    EXPECT_EQ(g_world.probes, 1002);
+    EXPECT_EQ(g_world.pausedMs, 10010);
+    EXPECT_EQ(g_world.events, std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1"});
+}
+
+TEST(RestartNow, DirectoryTooLongLaunchesNothingCut) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.currentDirectory = "C:\\" + std::string(257, 'd');  // 260 with the drive
+    RestartServerNow();
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    g_world = FakeWorld();
+    g_world.currentDirectory = "C:\\" + std::string(256, 'd');  // the longest there is
+    RestartServerNow();
+    EXPECT_TRUE(g_world.Has("launch " + g_world.currentDirectory + "\\FAXSERVER.EXE"));
+}

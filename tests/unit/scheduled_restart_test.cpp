@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_mode.h"
+#include "fake_edge.h"
+#include "resource.h"
+#include "supervision/scheduled_restart.h"
+
+namespace {
+const char kRestartLine[] =
+    "log Autostart is restarting fax server system after specified delay period...";
+
+// Backup monitor, started at the given local time, with these close-down keys.
+void BackupWorld(LocalTime start, const char* closeDay, const char* closeTime, const char* period) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.start = start;
+    if (closeDay) g_world.Set("AUTOCLOSE/LASTCLOSE", closeDay);
+    if (closeTime) g_world.Set("AUTOCLOSE/LASTCLOSETIME", closeTime);
+    if (period) g_world.Set("AUTOCLOSE/RESTARTPERIOD", period);
+}
+
+LocalTime Monday(int hour, int minute) { return {2026, 12, 14, hour, minute, 0, 1}; }
+}  // namespace
+
+TEST(RestartSchedule, Arithmetic) {
+    const struct {
+        const char* closeDay;
+        const char* closeTime;
+        const char* period;
+        const char* day;
+        int32_t hour, minute;
+    } cases[] = {
+        {"MON", "22:30", "03:45", "TUE", 2, 15},  // the minute carry, then the day wrap
+        {"FRI", "22:00", "02:00", "SAT", 0, 0},
+        {"", "22:00", "02:00", "", 24, 0},        // no close day: no wrap, never due
+        {"MON", "10:59", "00:59", "MON", 11, 58},
+        {"SAT", "23:00", "01:00", "SUN", 0, 0},
+        {"MON", "10:00", "49:00", "WED", 11, 0},  // more than one midnight keeps its days
+        {"SUN", "00:00", "168:00", "SUN", 0, 0},  // a whole week
+        {"", "10:00", "49:00", "", 59, 0},
+        {"MON", "10:00", "00:150", "MON", 12, 30},  // whole hours in the minute sum carry
+        {"SUND", "22:00", "03:00", "SUND", 1, 0},   // not a day name: stays, hour still reduced
+        {"sun", "22:00", "03:00", "sun", 1, 0},
+        {"MON", " 7:5x", "1:0", "MON", 8, 5},
+        {"MON", "7", "2", "MON", 9, 0},             // no colon: whole hours
+        {"MON", "07:30", "abc", "MON", 7, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.closeDay) + " " + c.closeTime + " + " + c.period);
+        RestartSchedule s = ComputeRestartSchedule(c.closeDay, c.closeTime, c.period);
+        EXPECT_STREQ(s.day, c.day);
+        EXPECT_EQ(s.hour, c.hour);
+        EXPECT_EQ(s.minute, c.minute);
+    }
+}
+
+TEST(RestartSchedule, ExtremeNumbersStayDefined) {
+    RestartSchedule s = ComputeRestartSchedule("MON", "2147483647:2147483647", "2147483647:2147483647");
+    EXPECT_GE(s.hour, 0);
+    EXPECT_LT(s.hour, 24);
+    EXPECT_GE(s.minute, 0);
+    EXPECT_LT(s.minute, 60);
+    s = ComputeRestartSchedule("", "-2147483648:-2147483648", "-2147483648:-2147483648");
+    EXPECT_EQ(s.hour, INT32_MIN);
+    EXPECT_EQ(s.minute, INT32_MIN);
+}
+
+TEST(RestartSchedule, TimeOfDayComparison) {
+    const RestartSchedule due = {"MON", 13, 30};
+    EXPECT_FALSE(IsRestartTimeReached({2026, 12, 14, 13, 29, 59, 1}, due));
+    EXPECT_TRUE(IsRestartTimeReached({2026, 12, 14, 13, 30, 0, 1}, due));
+    EXPECT_TRUE(IsRestartTimeReached({2026, 12, 14, 14, 5, 0, 1}, due));
+    EXPECT_FALSE(IsRestartTimeReached({2026, 12, 14, 23, 59, 59, 1}, {"", 24, 0}));
+}
+
+TEST(GetDayName, BothTables) {
+    char name[4];
+    GetDayName(name, 3, 1);
+    EXPECT_STREQ(name, "WED");
+    GetDayName(name, 3, 0);
+    EXPECT_STREQ(name, "Wed");
+    GetDayName(name, 0, 1);
+    EXPECT_STREQ(name, "SUN");
+    GetDayName(name, 6, 0);
+    EXPECT_STREQ(name, "Sat");
+}
+
+TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
+    BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
+    EXPECT_EQ(RunTicks(100), 11);  // the warm-up holds it back until tick 11
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write AUTOCLOSE/LASTSTART=MON",
+                                        "write AUTOCLOSE/STARTUPDONE=14:05:11",
+                                        "write RACS/AUTOSTARTOCCURED=1", kRestartLine,
+                                        "launch C:\\FAX\\FAXSERVER.EXE", "stoptimer",
+                                        "log Autostart is now closing down...", "enddialog",
+                                        "quit 1"}));
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 13:30...");
+    EXPECT_EQ(g_world.texts[IDC_CLOSED_TEXT], "Velmora was closed down at 13:00...");
+}
+
+TEST(ScheduledRestart, NotDueOneMinuteBefore) {
+    BackupWorld(Monday(13, 29), "MON", "13:00", "00:30");
+    RunTicks(59);
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 13:30...");
+    RunTicks(1);  // 13:30:00
+    EXPECT_TRUE(g_world.Has("launch C:\\FAX\\FAXSERVER.EXE"));
+    EXPECT_EQ(g_world.exitCode, 1);
+}
+
+TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
+    const struct {
+        const char* name;
+        LocalTime start;
+        const char* lastStart;
+    } cases[] = {
+        {"restart already made today", Monday(14, 0), "MON"},
+        {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupWorld(c.start, "MON", "10:00", "01:00");
+        if (c.lastStart) g_world.Set("AUTOCLOSE/LASTSTART", c.lastStart);
+        EXPECT_EQ(RunTicks(30), 30);
+        EXPECT_TRUE(g_world.events.empty());
+        EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
+        EXPECT_EQ(g_world.texts[IDC_CLOSED_TEXT], "Velmora was closed down at 10:00...");
+    }
+}
+
+TEST(ScheduledRestart, ServerAlreadyRunningWhenDue) {
+    BackupWorld(Monday(14, 0), "MON", "10:00", "01:00");
+    g_world.ServerRunsFromNow();
+    RunTicks(20);
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"enddialog", "quit 0"}));
+    EXPECT_EQ(g_world.exitCode, 0);
+    EXPECT_FALSE(g_world.timerStopped);
+}
+
+TEST(ScheduledRestart, NoCloseDayRestartsAnyDayAndWritesEmptyLastStart) {
+    BackupWorld({2026, 12, 17, 14, 0, 0, 4}, "NONE", "10:00", "01:00");
+    RunTicks(20);
+    EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTART="));
+    EXPECT_EQ(g_world.exitCode, 1);
+}
+
+TEST(ScheduledRestart, PastMidnightWithoutCloseDayNeverComes) {
+    BackupWorld(Monday(23, 58), "NONE", "22:00", "02:00");
+    RunTicks(300);
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 24:00...");
+}
+
+TEST(ScheduledRestart, RestartOnTheNextDayAfterMidnight) {
+    BackupWorld(Monday(23, 59), "MON", "22:30", "01:30");
+    RunTicks(59);
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    RunTicks(2);
+    EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTART=TUE"));
+}
+
+TEST(ScheduledRestart, AbortsOnTheFirstTickWhenAKeyIsMissing) {
+    const struct {
+        const char* closeTime;
+        const char* period;
+        const char* line;
+    } cases[] = {
+        {nullptr, "01:00", "log No close time specified - ABORTING..."},
+        {"NONE", "01:00", "log No close time specified - ABORTING..."},
+        {"", "01:00", "log No close time specified - ABORTING..."},
+        {"10:00", nullptr, "log No restart period specified - ABORTING..."},
+        {"10:00", "NONE", "log No restart period specified - ABORTING..."},
+        {"10:00", "", "log No restart period specified - ABORTING..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        BackupWorld(Monday(14, 0), "MON", c.closeTime, c.period);
+        EXPECT_EQ(RunTicks(30), 1);
+        EXPECT_EQ(g_world.events, (std::vector<std::string>{c.line, "closedown", "quit 0"}));
+        EXPECT_EQ(g_world.texts.count(IDC_STATUS_TEXT), 0u);
+    }
+}
+
+TEST(ScheduledRestart, KeysReadAfreshEachTick) {
+    BackupWorld(Monday(14, 0), "MON", "10:00", "08:00");
+    RunTicks(12);
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 18:00...");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
+    RunTicks(1);
+    EXPECT_EQ(g_world.exitCode, 1);
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/run_mode.h"
+#include "fake_edge.h"
+#include "resource.h"
+#include "supervision/tick.h"
+
+namespace {
+const char kImproper[] = "log Autostart has identified improper fax server closedown...";
+const char kRestarting[] = "log Autostart is restarting fax server system...";
+const char kRestarted[] = "log Autostart HAS restarted fax server successfully...";
+const char kFullPathLaunch[] = "launch C:\\FAX\\FAXSERVER.EXE";
+
+// Permanent monitor whose server published its handle and then vanished.
+void CrashedServerWorld() {
+    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+    g_world.registryHasHandle = true;
+    g_world.registryHandle = 0x1234;
+}
+
+bool Read(const std::string& key) {
+    return std::find(g_world.reads.begin(), g_world.reads.end(), key) != g_world.reads.end();
+}
+}  // namespace
+
+TEST(CrashWatch, CadenceWithServerRunning) {
+    CrashedServerWorld();
+    g_world.ServerRunsFromNow();
+    RunTicks(100);
+    EXPECT_EQ(g_world.handleLookupTicks, (std::vector<int>{16, 31, 46, 61, 76, 91}));
+    EXPECT_TRUE(g_world.events.empty());
+}
+
+TEST(CrashWatch, CadenceAfterRestartsThatNeverComeUp) {
+    CrashedServerWorld();
+    RunTicks(60);
+    // A restart clears only the tick counter: 11 ticks to the next check.
+    EXPECT_EQ(g_world.handleLookupTicks, (std::vector<int>{16, 27, 38, 49, 60}));
+    EXPECT_EQ(g_world.Count("launch "), 5);
+    EXPECT_EQ(g_world.Count(kRestarted), 0);
+}
+
+TEST(CrashWatch, CadenceAfterSuccessfulRestartThenServerRuns) {
+    CrashedServerWorld();
+    g_world.launchStartsServerAfterMs = 300;
+    RunTicks(60);
+    // Restart on 16; the server then runs, so the checks after it find nothing.
+    EXPECT_EQ(g_world.handleLookupTicks, (std::vector<int>{16, 27, 42, 57}));
+    EXPECT_EQ(g_world.Count("launch "), 1);
+}
+
+TEST(CrashWatch, EachConditionFailingInTurn) {
+    const struct {
+        const char* name;
+        bool admin;
+        bool registryHasHandle;
+        int32_t registryHandle;
+        const char* dataFileHwnd;  // nullptr: key absent
+        const char* validCloseDown;
+        bool serverRunning;
+        bool restart;
+        bool readsValidCloseDown;
+        int probes;
+    } cases[] = {
+        {"nothing published", true, false, 0, nullptr, nullptr, false, false, false, 0},
+        {"registry hWnd 0 wins over the data file", true, true, 0, "42", nullptr, false, false, false, 0},
+        {"not an administrator: registry never read", false, true, 77, "0", nullptr, false, false, false, 0},
+        {"proper close-down announced", true, true, 5, nullptr, "1", false, false, true, 0},
+        {"server window still there", true, true, 5, nullptr, "0", true, false, true, 1},
+        {"all three hold (registry)", true, true, 5, nullptr, nullptr, false, true, true, 0},
+        {"all three hold (data file, blanks and letters)", false, false, 0, " 42abc", nullptr, false, true, true, 0},
+        {"all three hold (negative handle)", false, false, 0, "-7", "0", false, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+        g_world.administrator = c.admin;
+        g_world.registryHasHandle = c.registryHasHandle;
+        g_world.registryHandle = c.registryHandle;
+        if (c.dataFileHwnd) g_world.Set("SERVER/HWND", c.dataFileHwnd);
+        if (c.validCloseDown) g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", c.validCloseDown);
+        if (c.serverRunning) g_world.ServerRunsFromNow();
+        RunTicks(16);
+        EXPECT_EQ(g_world.handleLookupTicks, std::vector<int>{16});
+        EXPECT_EQ(g_world.Has(kFullPathLaunch), c.restart);
+        EXPECT_EQ(Read("FAXSERVERMAIN/VALIDCLOSEDOWN"), c.readsValidCloseDown);
+        if (!c.admin) {
+            EXPECT_EQ(g_world.registryReads, 0);
+        }
+        if (c.admin && c.registryHasHandle) {
+            EXPECT_FALSE(Read("SERVER/HWND"));
+        }
+        if (!c.restart) {
+            EXPECT_EQ(g_world.probes, c.probes);
+            EXPECT_TRUE(g_world.events.empty());
+        }
+    }
+}
+
+TEST(CrashWatch, MarksAndFlushesBeforeLoggingAndLaunching) {
+    CrashedServerWorld();
+    g_world.launchStartsServerAfterMs = 250;
+    RunTicks(16);
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write SAFETYSTART/RESTARTED=1", "flush", kImproper,
+                                        kRestarting, kFullPathLaunch, kRestarted}));
+    EXPECT_EQ(g_world.exitCode, -1);  // goes on watching
+    EXPECT_FALSE(g_world.timerStopped);
+}
+
+TEST(CrashWatch, SuccessLineOnlyWhenWindowAppearsDuringTheProbes) {
+    const struct {
+        const char* name;
+        int64_t appearsAfterMs;  // -1: never
+        bool successLine;
+        int64_t pausedMs;
+    } cases[] = {
+        {"there at the immediate probe", 0, false, 0},
+        {"appears within the probes", 450, true, 500},
+        {"appears at the last probe", 10000, true, 10000},
+        {"never appears", -1, false, 10100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrashedServerWorld();
+        g_world.launchStartsServerAfterMs = c.appearsAfterMs;
+        RunTicks(16);
+        EXPECT_EQ(g_world.Has(kRestarted), c.successLine);
+        EXPECT_EQ(g_world.pausedMs, c.pausedMs);
+    }
+}
+
+TEST(CrashWatch, DirectoryTooLongLaunchesNothingCut) {
+    CrashedServerWorld();
+    g_world.currentDirectory = "C:\\" + std::string(300, 'd');
+    RunTicks(16);
+    EXPECT_TRUE(g_world.Has(kRestarting));
+    EXPECT_EQ(g_world.Count("launch "), 0);
+}
+
+TEST(AutoStart, LaunchesByBareNameEachTickUntilTheWindowComes) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    RunTicks(2);
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe", "launch faxserver.exe"}));
+    EXPECT_EQ(g_world.pausedMs, 2 * 12100);  // 2 s, then 101 probes with a pause after each
+    EXPECT_EQ(g_world.texts.count(IDC_CLOCK_TEXT), 0u);
+
+    g_world.events.clear();
+    g_world.launchStartsServerAfterMs = 2500;
+    RunTicks(5);
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"launch faxserver.exe",
+                                        "log Autostart HAS started fax server successfully...",
+                                        "stoptimer", "log Autostart is now closing down...",
+                                        "enddialog", "quit 1"}));
+    EXPECT_EQ(g_world.exitCode, 1);
+}
+
+TEST(AutoStart, ServerAlreadyRunningGoesOnToTheScheduledRestart) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.ServerRunsFromNow();
+    RunTicks(1);
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    EXPECT_EQ(g_world.texts[IDC_CLOCK_TEXT], "09:00:01");
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"log No close time specified - ABORTING...",
+                                                        "closedown", "quit 0"}));
+}
+
+TEST(Clock, WrittenOnEveryTickInEveryMode) {
+    for (RunMode mode : {RunMode::PermanentMonitor, RunMode::BackupMonitor}) {
+        ResetWorld(static_cast<int>(mode));
+        g_world.start = {2026, 12, 14, 23, 59, 58, 1};
+        g_world.Set("AUTOCLOSE/LASTCLOSETIME", "10:00");
+        g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
+        g_world.Set("AUTOCLOSE/LASTCLOSE", "SAT");
+        const char* expected[] = {"23:59:59", "00:00:00", "00:00:01"};
+        for (const char* text : expected) {
+            RunTicks(1);
+            EXPECT_EQ(g_world.texts[IDC_CLOCK_TEXT], text);
+        }
+    }
+}
