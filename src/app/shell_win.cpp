@@ -1,8 +1,7 @@
-// Windows side of the shell operations and of the process environment.
+// Windows side of the shell operations: timer, loop, status dialog.
 #include <windows.h>
 
 #include "app/app_win.h"
-#include "app/environment.h"
 #include "app/shell.h"
 #include "resource.h"
 
@@ -32,23 +31,4 @@ void SetDialogText(int controlId, const char* text) {
         SetDlgItemTextA(g_statusDialog, controlId, text);
         break;
     }
-}
-
-LocalTime ReadLocalTime() {
-    // The platform's own local time; the C runtime misreads a Unix TZ under Wine.
-    SYSTEMTIME st;
-    GetLocalTime(&st);
-    return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                     st.wDayOfWeek};
-}
-
-void PauseMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
-
-bool ReadCurrentDirectory(char* buffer, size_t capacity) {
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer);
-    if (length == 0 || length >= capacity) {
-        if (capacity > 0) buffer[0] = '\0';
-        return false;
-    }
-    return true;
 }

@@ -20,6 +20,7 @@ HWND MainWindow() { return FindWindowA("AUTOSTARTUP", "Fax Auto Startup"); }
 struct Search {
     const char* caption;
     HWND found;
+    bool visibleOnly;
 };
 
 BOOL CALLBACK MatchCaption(HWND window, LPARAM param) {
@@ -28,15 +29,16 @@ BOOL CALLBACK MatchCaption(HWND window, LPARAM param) {
     char cls[64];
     GetWindowTextA(window, text, sizeof text);
     GetClassNameA(window, cls, sizeof cls);
-    if (std::strcmp(text, search->caption) == 0 && std::strcmp(cls, "#32770") == 0) {
+    if (std::strcmp(text, search->caption) == 0 && std::strcmp(cls, "#32770") == 0 &&
+        (!search->visibleOnly || IsWindowVisible(window))) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND FindDialog(const char* caption) {
-    Search search = {caption, nullptr};
+HWND FindDialog(const char* caption, bool visibleOnly = false) {
+    Search search = {caption, nullptr, visibleOnly};
     EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -78,7 +80,6 @@ int DescribeDialog(double seconds) {
     std::printf("owner_is_main=%d\n", GetWindow(dialog, GW_OWNER) == MainWindow() ? 1 : 0);
     std::printf("parent_is_main=%d\n", GetParent(dialog) == MainWindow() && (GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD) ? 1 : 0);
     std::printf("style=%08lx\n", static_cast<unsigned long>(GetWindowLongA(dialog, GWL_STYLE)));
-    std::printf("big_icon=%d\n", SendMessageA(dialog, WM_GETICON, ICON_BIG, 0) != 0 ? 1 : 0);
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         char cls[64];
         char text[512];
@@ -94,6 +95,20 @@ int DescribeDialog(double seconds) {
     return 0;
 }
 
+// Every visible top-level window of one process.
+struct VisibleCount {
+    DWORD process;
+    int visible;
+};
+
+BOOL CALLBACK CountVisible(HWND window, LPARAM param) {
+    VisibleCount* c = reinterpret_cast<VisibleCount*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == c->process && IsWindowVisible(window)) ++c->visible;
+    return TRUE;
+}
+
 int DescribeMain() {
     HWND main = MainWindow();
     if (main == nullptr) {
@@ -103,26 +118,14 @@ int DescribeMain() {
     std::printf("exists=1\nvisible=%d\n", IsWindowVisible(main) ? 1 : 0);
     DWORD process = 0;
     GetWindowThreadProcessId(main, &process);
-    // Every visible top-level window of the program's process.
-    struct Count {
-        DWORD process;
-        int visible;
-    } count = {process, 0};
-    EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            Count* c = reinterpret_cast<Count*>(param);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == c->process && IsWindowVisible(window)) ++c->visible;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    VisibleCount count = {process, 0};
+    EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&count));
     std::printf("visible_windows=%d\n", count.visible);
     return 0;
 }
 
 int DescribeQuestion(double seconds) {
-    HWND box = WaitFor([] { return FindDialog(kQuestionCaption); }, seconds);
+    HWND box = WaitFor([] { return FindDialog(kQuestionCaption, true); }, seconds);
     if (box == nullptr) {
         std::printf("question=0\n");
         return 1;
@@ -146,7 +149,7 @@ int DescribeQuestion(double seconds) {
 }
 
 int Answer(const char* answer, double seconds) {
-    HWND box = WaitFor([] { return FindDialog(kQuestionCaption); }, seconds);
+    HWND box = WaitFor([] { return FindDialog(kQuestionCaption, true); }, seconds);
     if (box == nullptr) return 1;
     PostMessageA(box, WM_COMMAND, std::strcmp(answer, "yes") == 0 ? IDYES : IDNO, 0);
     return 0;
@@ -215,6 +218,50 @@ int ServerWindow(bool wanted, double seconds) {
     }
 }
 
+// The first non-empty status line of a dialog that appears within the given time.
+int FirstStatus(double seconds) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    for (;;) {
+        HWND dialog = FindDialog(kDialogCaption);
+        char text[256] = "";
+        if (dialog != nullptr) GetDlgItemTextA(dialog, 1001, text, sizeof text);
+        if (text[0] != '\0') {
+            std::printf("status=%s\n", text);
+            return 0;
+        }
+        if (static_cast<LONG>(GetTickCount() - end) >= 0) return 1;
+        Sleep(10);
+    }
+}
+
+// Waits until the dialog handles messages again; prints how long that took.
+int Responsive(double seconds) {
+    HWND dialog = FindDialog(kDialogCaption);
+    if (dialog == nullptr) return 1;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        DWORD_PTR result;
+        if (SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result)) {
+            std::printf("waited_ms=%lu\n", static_cast<unsigned long>(GetTickCount() - start));
+            return 0;
+        }
+        if (GetTickCount() - start >= seconds * 1000) return 1;
+        Sleep(50);
+    }
+}
+
+// Holds restartlog.txt open without write sharing for the given time.
+int HoldLog(const char* path, double seconds) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held=1\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(seconds * 1000));
+    CloseHandle(file);
+    return 0;
+}
+
 int CloseServer() {
     HWND server = FindWindowA(kServerClass, nullptr);
     return server != nullptr && PostMessageA(server, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -236,6 +283,9 @@ int main(int argc, char** argv) {
     if (command == "server-up") return ServerWindow(true, seconds);
     if (command == "server-down") return ServerWindow(false, seconds);
     if (command == "close-server") return CloseServer();
+    if (command == "first-status") return FirstStatus(seconds);
+    if (command == "responsive") return Responsive(seconds);
+    if (command == "hold" && argc >= 4) return HoldLog(argv[2], std::atof(argv[3]));
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

@@ -5,7 +5,9 @@
 //   lifetime_ms     close down this long after the window appeared; 0 = never (0)
 //   no_window       1: never show a window, just stay a while and leave (0)
 //   publish_hwnd    1: write the window handle to [SERVER] HWND of the data file (0)
-// Each start appends "<command line>|<current directory>" to launches.txt beside it.
+// Each start appends "start|<tick>|<command line>|<current directory>" to
+// launches.txt beside it, and "gone|<tick>" when its window has closed
+// (<tick> is GetTickCount, which all processes share).
 #include <windows.h>
 
 #include <cstdio>
@@ -24,21 +26,32 @@ int Setting(const char* key, int fallback) {
     return static_cast<int>(GetPrivateProfileIntA("server", key, fallback, ini));
 }
 
-void RecordLaunch() {
+void Record(const char* line, int length) {
     char record[MAX_PATH + 32];
     BesideMe(record, sizeof record, "launches.txt");
-    char directory[MAX_PATH];
-    GetCurrentDirectoryA(sizeof directory, directory);
-    char line[2 * MAX_PATH + 64];
-    int length = std::snprintf(line, sizeof line, "%s|%s\r\n", GetCommandLineA(), directory);
-    if (length < 0) return;
-    if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
     HANDLE file = CreateFileA(record, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written;
     WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
     CloseHandle(file);
+}
+
+void RecordStart() {
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(sizeof directory, directory);
+    char line[2 * MAX_PATH + 600];
+    int length = std::snprintf(line, sizeof line, "start|%lu|%s|%s\r\n", GetTickCount(),
+                               GetCommandLineA(), directory);
+    if (length < 0) return;
+    if (length >= static_cast<int>(sizeof line)) length = sizeof line - 1;
+    Record(line, length);
+}
+
+void RecordGone() {
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "gone|%lu\r\n", GetTickCount());
+    if (length > 0) Record(line, length);
 }
 
 void PublishHandle(HWND window) {
@@ -58,6 +71,7 @@ LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        RecordGone();
         PostQuitMessage(0);
         return 0;
     }
@@ -69,7 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     GetModuleFileNameA(nullptr, g_folder, sizeof g_folder);
     char* slash = std::strrchr(g_folder, '\\');
     if (slash) *slash = '\0';
-    RecordLaunch();
+    RecordStart();
 
     const int delay = Setting("delay_ms", 0);
     const int lifetime = Setting("lifetime_ms", 0);

@@ -1,1 +1,720 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the real autostartup.exe under Wine, on a virtual display.
 
+Each scenario gets its own folder (the program's current directory, holding the
+stand-in FAXSERVER.EXE and DATA\\RAW\\VLMRSERVER.DAT), its own Wine prefix and
+its own Xvfb, so scenarios can run in parallel. Time bounds are lower bounds
+only; waits are for conditions, with generous timeouts.
+
+    scenarios.py --list
+    scenarios.py --exe A --server S --driver D --data-check C --work DIR NAME
+"""
+import argparse
+import datetime
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SCENARIOS = {}
+
+DAYS = ["MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"]  # datetime.weekday() order
+
+STARTUP = {"/P": "Permanent monitor request identified...",
+           "/B": "Backup monitor request identified...",
+           "": "Auto server start request identified..."}
+SUPERVISION = {"/P": "Autostart system for full server protection started...",
+               "/B": "Backup close/restart system started...",
+               "": "Autostarting the Velmora server..."}
+QUESTION = ("Are you sure you want to close this program down ?\\r\\n\\r\\n"
+            "If you do so, and Velmora has been closed down by\\r\\n"
+            "the auto shutdown feature, It will NOT be restarted automatically")
+
+
+def scenario(fn):
+    SCENARIOS[fn.__name__] = fn
+    return fn
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def check_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure(f"{what}:\n  expected {expected!r}\n  actual   {actual!r}")
+
+
+class World:
+    """One scenario's folder, prefix and display, and the tools to drive them."""
+
+    def __init__(self, opts, name):
+        self.opts = opts
+        self.root = os.path.join(opts.work, name)
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.folder = os.path.join(self.root, "fax")
+        self.prefix = os.path.join(self.root, "prefix")
+        os.makedirs(os.path.join(self.folder, "DATA", "RAW"))
+        shutil.copy(opts.exe, os.path.join(self.folder, "autostartup.exe"))
+        shutil.copy(opts.server, os.path.join(self.folder, "FAXSERVER.EXE"))
+        self.driver_exe = os.path.join(self.root, "driver.exe")
+        shutil.copy(opts.driver, self.driver_exe)
+        self.processes = []
+        self.xvfb = None
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
+        # The C runtime under Wine misreads a Unix TZ; the program takes the
+        # platform's local time, and so does every check here.
+        self.env.pop("TZ", None)
+
+    # ---- set-up and tear-down ----
+    def __enter__(self):
+        self.start_display()
+        began = time.monotonic()
+        # A persistent wineserver, and the prefix's own services, started with
+        # no pipe of ours: nothing long-lived may hold a helper's output open.
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.makedirs(self.prefix)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60, **quiet)
+        subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300, **quiet)
+        print(f"prefix ready in {time.monotonic() - began:.1f} s", flush=True)
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.processes:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+        if self.xvfb is not None:
+            self.xvfb.send_signal(signal.SIGTERM)
+            self.xvfb.wait(timeout=30)
+        # The prefix is large; the scenario folder stays for inspection.
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        return False
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    # ---- the program and the helpers ----
+    def start_app(self, *args, folder=None):
+        p = subprocess.Popen(["wine", "autostartup.exe", *args], cwd=folder or self.folder,
+                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(p)
+        return p
+
+    def start_server(self, **settings):
+        """Starts the stand-in ourselves (a server that was already running)."""
+        self.configure_server(**settings)
+        p = subprocess.Popen(["wine", "FAXSERVER.EXE"], cwd=self.folder, env=self.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(p)
+        check(self.driver("server-up", "60")[0] == 0, "the stand-in server did not come up")
+        return p
+
+    def configure_server(self, **settings):
+        lines = ["[server]"] + [f"{k}={v}" for k, v in settings.items()]
+        self.write(os.path.join(self.folder, "fakeserver.ini"), "\r\n".join(lines) + "\r\n")
+
+    def run_helper(self, args, cwd, timeout=120):
+        """Runs a Windows console helper; returns (exit code, output text)."""
+        # Output goes to a file, not a pipe, so a process the helper happens to
+        # start cannot keep us waiting for the end of its output.
+        with tempfile.TemporaryFile(dir=self.root) as out:
+            rc = subprocess.run(["wine", *args], cwd=cwd, env=self.env, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+            out.seek(0)
+            return rc, out.read().decode("latin-1").replace("\r\n", "\n")
+
+    def start_helper(self, *args):
+        """Starts the driver in the background; read its output with helper_output."""
+        out = tempfile.TemporaryFile(dir=self.root)
+        p = subprocess.Popen(["wine", self.driver_exe, *args], cwd=self.root, env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+        p.output_file = out
+        self.processes.append(p)
+        return p
+
+    @staticmethod
+    def helper_output(p, timeout=150):
+        p.wait(timeout=timeout)
+        p.output_file.seek(0)
+        return p.output_file.read().decode("latin-1").replace("\r\n", "\n").strip()
+
+    def driver(self, *args, timeout=120):
+        rc, out = self.run_helper([self.driver_exe, *args], self.root, timeout)
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.partition("=")
+            values.setdefault(key, []).append(value)
+        return rc, {k: v[0] if len(v) == 1 else v for k, v in values.items()}
+
+    def wait_main_window(self, timeout=120):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            rc, info = self.driver("main")
+            if rc == 0:
+                return info
+            time.sleep(0.3)
+        raise Failure("the main window never appeared")
+
+    def wait_exit(self, p, timeout=120):
+        try:
+            return p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout} s")
+
+    def still_running(self, p):
+        check(p.poll() is None, f"the program ended (exit code {p.poll()})")
+
+    def wait_until(self, condition, timeout, what):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if condition():
+                return
+            time.sleep(0.2)
+        raise Failure(f"timed out waiting for {what}")
+
+    # ---- files ----
+    @staticmethod
+    def write(path, text):
+        with open(path, "wb") as f:
+            f.write(text.encode("latin-1"))
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def data_path(self):
+        return self.path("DATA", "RAW", "VLMRSERVER.DAT")
+
+    def write_data(self, text):
+        self.write(self.data_path(), text.replace("\n", "\r\n"))
+
+    def data_bytes(self):
+        try:
+            with open(self.data_path(), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def data_keys(self):
+        """{"SECTION/KEY": value} as the platform reads it (first occurrence wins)."""
+        keys, section = {}, ""
+        for raw in (self.data_bytes() or b"").decode("latin-1").splitlines():
+            line = raw.strip()
+            if line.startswith("[") and "]" in line:
+                section = line[1:line.index("]")].upper()
+            elif "=" in line and not line.startswith(";"):
+                key, _, value = line.partition("=")
+                keys.setdefault(f"{section}/{key.strip().upper()}", value.strip())
+        return keys
+
+    def log_bytes(self):
+        try:
+            with open(self.path("restartlog.txt"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def log_messages(self):
+        """The messages of the log's lines, each checked for its stamp and CR LF."""
+        messages = []
+        data = self.log_bytes()
+        check(data == b"" or data.endswith(b"\r\n"), f"log does not end in CR LF: {data[-40:]!r}")
+        for line in data.split(b"\r\n")[:-1]:
+            text = line.decode("latin-1")
+            check(len(text) >= 21 and text[20] == " ", f"malformed log line {text!r}")
+            datetime.datetime.strptime(text[:20], "%Y/%m/%d  %H:%M:%S")
+            messages.append(text[21:])
+        return messages
+
+    def launches(self):
+        """[(tick, command line, directory)] of every start of the stand-in."""
+        try:
+            with open(self.path("launches.txt"), "rb") as f:
+                lines = f.read().decode("latin-1").split("\r\n")
+        except FileNotFoundError:
+            return []
+        starts = []
+        for line in lines:
+            parts = line.split("|")
+            if parts[0] == "start":
+                starts.append((int(parts[1]), parts[2], parts[3]))
+        return starts
+
+    def server_gone_ticks(self):
+        try:
+            with open(self.path("launches.txt"), "rb") as f:
+                lines = f.read().decode("latin-1").split("\r\n")
+        except FileNotFoundError:
+            return []
+        return [int(line.split("|")[1]) for line in lines if line.startswith("gone|")]
+
+    def windows_folder(self):
+        return "Z:" + self.folder.replace("/", "\\")
+
+
+def today():
+    return DAYS[datetime.datetime.now().weekday()]
+
+
+def not_today_nor_tomorrow():
+    return DAYS[(datetime.datetime.now().weekday() + 3) % 7]
+
+
+def waiting_data(extra=""):
+    """A close-down whose restart never comes during a test."""
+    return (f"; written by the fax server\n[AUTOCLOSE]\nLASTCLOSE={not_today_nor_tomorrow()}\n"
+            f"LASTCLOSETIME=10:15\nRESTARTPERIOD=01:00\n{extra}")
+
+
+def check_full_path_launch(w, launch):
+    _, command_line, directory = launch
+    expected = w.windows_folder() + "\\FAXSERVER.EXE"
+    check(expected.lower() in command_line.lower() and "FAXSERVER.EXE" in command_line,
+          f"not a full-path launch of {expected}: {command_line!r}")
+    check_equal(directory.lower(), w.windows_folder().lower(), "the server's current directory")
+
+
+# ---------------------------------------------------------------- start-up and main window
+
+@scenario
+def permanent_monitor_hidden(w):
+    p = w.start_app("/P")
+    info = w.wait_main_window()
+    check_equal(info.get("visible"), "0", "main window visible")
+    time.sleep(2)
+    check_equal(w.driver("main")[1].get("visible_windows"), "0", "visible windows of the program")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log")
+    # The menu's commands have no effect.
+    w.driver("post-main", "command", "104")
+    w.driver("post-main", "command", "105")
+    time.sleep(2)
+    w.still_running(p)
+    check_equal(w.driver("post-main", "close")[0], 0, "posting WM_CLOSE")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log after WM_CLOSE")
+
+
+@scenario
+def main_window_cancel_question(w):
+    w.write_data(waiting_data())
+    before = w.data_bytes()
+    p = w.start_app("/b")
+    w.wait_main_window()
+    # A non-zero notification code is the same command.
+    w.driver("post-main", "command", "2", "1")
+    rc, box = w.driver("question", "60")
+    check_equal(rc, 0, "close question shown")
+    check_equal(box.get("owner"), "main", "owner of the close question")
+    check_equal(box.get("text"), QUESTION, "close question text")
+    check_equal(box.get("button"), ["6|&Yes", "7|&No"], "buttons")
+    w.driver("answer", "no")
+    time.sleep(3)
+    w.still_running(p)
+    check_equal(w.driver("dialog")[1].get("visible"), "1", "status dialog after No")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log after No")
+
+    w.driver("post-main", "command", "2")
+    check_equal(w.driver("question", "60")[0], 0, "close question shown again")
+    w.driver("answer", "yes")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"],
+                                   "Autostart system is being closed down manually..."], "log")
+    check_equal(w.data_bytes(), before, "data file")
+
+
+# ---------------------------------------------------------------- restart log
+
+@scenario
+def log_appends_after_last_byte(w):
+    w.write(w.path("restartlog.txt"), "2001/01/01  00:00:00 older line\r\nhand-edited tail")
+    p = w.start_app("/P")
+    w.wait_main_window()
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    data = w.log_bytes().decode("latin-1")
+    head = "2001/01/01  00:00:00 older line\r\nhand-edited tail"
+    check(data.startswith(head), f"old content changed: {data[:60]!r}")
+    rest = data[len(head):]
+    lines = rest.split("\r\n")
+    check_equal([line[21:] for line in lines], [STARTUP["/P"], SUPERVISION["/P"], ""], "appended lines")
+    check(rest[4] == "/" and rest[10:12] == "  ", f"the new line follows directly: {rest[:30]!r}")
+
+
+@scenario
+def log_held_by_another_process(w):
+    w.write_data(waiting_data())
+    holder = w.start_helper("hold", w.windows_folder() + "\\restartlog.txt", "15")
+    w.wait_until(lambda: os.path.exists(w.path("restartlog.txt")), 60, "the log to be held")
+    time.sleep(1)
+    p = w.start_app("/B")
+    w.wait_main_window()
+    check_equal(w.helper_output(holder), "held=1", "holding the log")
+    w.still_running(p)
+    check_equal(w.log_messages(), [], "lines written while the log was held")
+    w.driver("post-main", "command", "2")
+    w.driver("answer", "yes", "60")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), ["Autostart system is being closed down manually..."],
+                "log after it was released")
+
+
+# ---------------------------------------------------------------- status dialog
+
+EXPECTED_CONTROLS = [
+    ("2", "Button", 0x50010000, "&Cancel"),
+    ("-1", "Static", 0x50020000, "These may otherwise cause problems as Velmora performs various tasks "
+     "regularly, and some require that it can access its own databases."),
+    ("-1", "Static", 0x50020000, "The configuration for this feature is found under the File Menu in "
+     "Velmora itself."),
+    ("-1", "Static", 0x50020000, "When an automated close down occurs by the use of this feature, this "
+     "program is started automatically, and it will restart Velmora after the period of time you have "
+     "specified in the auto close down configuration."),
+    ("1001", "Static", 0x50020201, None),
+    ("-1", "Static", 0x50020000, "Velmora offers the ability to close itself down completely "
+     "automatically to allow such processes as disk backups to take place."),
+    ("3", "Button", 0x50010000, "&Restart Velmora now"),
+    ("1002", "Static", 0x50020201, None),
+    ("1003", "Static", 0x50020201, None),
+]
+
+
+def check_dialog(w):
+    rc, info = w.driver("dialog", "60")
+    check_equal(rc, 0, "status dialog found")
+    check_equal(info.get("visible"), "1", "dialog visible")
+    check(info["rect"].startswith("0,0,"), f"dialog not at 0,0: {info['rect']}")
+    check_equal(info.get("topmost"), "1", "dialog topmost")
+    check_equal(info.get("owner_is_main"), "1", "dialog owned by the main window")
+    check_equal(info.get("parent_is_main"), "0", "dialog is no child window")
+    controls = [c.split("|") for c in info["control"]]
+    check_equal(len(controls), 9, "number of controls")
+    for (cid, cls, style, ex, text), (eid, ecls, estyle, etext) in zip(controls, EXPECTED_CONTROLS):
+        check_equal((cid, cls), (eid, ecls), "control id and class")
+        check_equal(int(style, 16), estyle, f"style of control {cid}")
+        if etext is not None:
+            check_equal(text, etext, f"text of control {cid}")
+    check_equal(int(controls[4][3], 16) & 0x20000, 0x20000, "static edge on the status line")
+    check_equal(int(controls[8][3], 16) & 0x1, 0x1, "modal frame on the clock")
+    return info
+
+
+@scenario
+def backup_monitor_dialog(w):
+    w.write_data(waiting_data())
+    watcher = w.start_helper("first-status", "120")
+    time.sleep(1)
+    p = w.start_app("/B")
+    first = w.helper_output(watcher)
+    check_equal(first, "status=Checking Velmora for restart action...", "first status text")
+    check_dialog(w)
+    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+        "Waiting to restart Velmora at 11:15..."), 60, "the restart time in the status line")
+    controls = w.driver("dialog")[1]["control"]
+    check(controls[7].endswith("|Velmora was closed down at 10:15..."), f"close-down line {controls[7]}")
+    clock = controls[8].split("|")[-1]
+    check(len(clock) == 8 and clock[2] == ":" and clock[5] == ":", f"clock text {clock!r}")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+@scenario
+def dialog_cancel(w):
+    w.write_data(waiting_data())
+    before = w.data_bytes()
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    # The caption's close box asks the same question.
+    w.driver("close-box")
+    rc, box = w.driver("question", "60")
+    check_equal(rc, 0, "close question shown")
+    check_equal((box.get("owner"), box.get("text")), ("dialog", QUESTION), "close question")
+    w.driver("answer", "no")
+    time.sleep(3)
+    w.still_running(p)
+    check_equal(w.driver("dialog")[1].get("visible"), "1", "dialog after No")
+
+    w.driver("click", "2")
+    w.driver("answer", "yes", "60")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
+    check_equal(w.data_bytes(), before, "data file")
+
+
+@scenario
+def restart_now_without_server(w):
+    w.write_data(waiting_data())
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.driver("click", "3")
+    check_equal(w.wait_exit(p), 2, "exit code")
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
+    w.driver("server-up", "60")
+    time.sleep(2)
+    check_equal(len(w.launches()), 1, "launches")
+
+
+@scenario
+def restart_now_waits_for_closing_server(w):
+    w.write_data(waiting_data())
+    w.start_server(lifetime_ms=5000)
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.driver("click", "3")
+    check_equal(w.wait_exit(p), 2, "exit code")
+    w.wait_until(lambda: len(w.launches()) == 2, 60, "the second launch")
+    gone = w.server_gone_ticks()
+    check(gone, "the first server never went")
+    check(w.launches()[1][0] >= gone[0], "the launch came before the server had gone")
+    check_full_path_launch(w, w.launches()[1])
+
+
+@scenario
+def restart_now_server_stays(w):
+    w.write_data(waiting_data())
+    w.start_server()
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.driver("click", "3")
+    time.sleep(1)
+    rc, info = w.driver("responsive", "120")
+    check_equal(rc, 0, "dialog answers again")
+    check(int(info["waited_ms"]) >= 7000, f"the dialog answered too soon ({info['waited_ms']} ms)")
+    w.still_running(p)
+    check_equal(len(w.launches()), 1, "launches (only the running server)")
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+# ---------------------------------------------------------------- data file
+
+def data_check(w, *args):
+    rc, out = w.run_helper([os.path.join(w.root, "data_file_check.exe"), *args], w.folder)
+    check_equal(rc, 0, f"data_file_check {args}")
+    return out.splitlines()
+
+
+@scenario
+def data_file_accessors(w):
+    shutil.copy(w.opts.data_check, os.path.join(w.root, "data_file_check.exe"))
+    os.remove(w.data_path()) if os.path.exists(w.data_path()) else None
+    check_equal(data_check(w, "read"), [
+        "FAXSERVERMAIN/VALIDCLOSEDOWN=0", "AUTOCLOSE/LASTCLOSE=NONE", "AUTOCLOSE/LASTCLOSETIME=NONE",
+        "AUTOCLOSE/RESTARTPERIOD=NONE", "AUTOCLOSE/LASTSTART=NONE", "shown AUTOCLOSE/LASTCLOSETIME=",
+        "SERVER/HWND=0"], "reads without a data file")
+
+    original = ("; the fax server's own settings\n[FAXSERVERMAIN]\nVALIDCLOSEDOWN=3\nOTHER=kept\n"
+                "[AUTOCLOSE]\nLASTCLOSE=SUNDAY\nLASTCLOSETIME=22:30\nRESTARTPERIOD=" + "9" * 80 + "\n"
+                "[SERVER]\nHWND= 42abc\n")
+    w.write_data(original)
+    check_equal(data_check(w, "read"), [
+        "FAXSERVERMAIN/VALIDCLOSEDOWN=3", "AUTOCLOSE/LASTCLOSE=SUND", "AUTOCLOSE/LASTCLOSETIME=22:30",
+        "AUTOCLOSE/RESTARTPERIOD=" + "9" * 63, "AUTOCLOSE/LASTSTART=NONE",
+        "shown AUTOCLOSE/LASTCLOSETIME=22:30", "SERVER/HWND=42abc"], "reads")  # blanks around values are dropped
+
+    data_check(w, "write", "RACS", "AUTOSTARTOCCURED", "1")
+    data_check(w, "write", "AUTOCLOSE", "LASTSTART", "MON")
+    text = w.data_bytes().decode("latin-1")
+    for line in original.splitlines():
+        check(line.replace(" 42abc", "42abc") in text or line in text, f"line lost: {line!r}\n{text}")
+    keys = w.data_keys()
+    check_equal((keys.get("RACS/AUTOSTARTOCCURED"), keys.get("AUTOCLOSE/LASTSTART")), ("1", "MON"),
+                "written keys")
+
+
+# ---------------------------------------------------------------- auto start and crash watch
+
+@scenario
+def auto_start_launches_by_bare_name(w):
+    w.configure_server(delay_ms=3000)
+    watcher = w.start_helper("first-status", "120")
+    time.sleep(1)
+    p = w.start_app()
+    first = w.helper_output(watcher)
+    check_equal(first, "status=Starting Velmora Server...", "first status text")
+    check_dialog(w)
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""],
+                                   "Autostart HAS started fax server successfully...",
+                                   "Autostart is now closing down..."], "log")
+    launches = w.launches()
+    check_equal(len(launches), 1, "launches")
+    check("faxserver.exe" in launches[0][1] and "FAXSERVER.EXE" not in launches[0][1],
+          f"not the bare-name launch: {launches[0][1]!r}")
+
+
+@scenario
+def auto_start_with_server_running_and_no_close_time(w):
+    w.start_server()
+    p = w.start_app()
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], "No close time specified - ABORTING..."],
+                "log")
+    check_equal(len(w.launches()), 1, "launches (only the running server)")
+
+
+def crash_watch(w, expect_restart, registry=None, data=""):
+    w.write_data(data)
+    if registry is not None:
+        check_equal(w.driver("registry", *registry)[0], 0, "writing the registry")
+    p = w.start_app("/P")
+    began = time.monotonic()
+    w.wait_main_window()
+    restart_lines = ["Autostart has identified improper fax server closedown...",
+                     "Autostart is restarting fax server system...",
+                     "Autostart HAS restarted fax server successfully..."]
+    if expect_restart:
+        w.wait_until(lambda: len(w.log_messages()) >= 5, 120, "the restart lines")
+        check(time.monotonic() - began >= 14, "restarted before the first crash check")
+        check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]] + restart_lines, "log")
+        check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
+        check_equal(len(w.launches()), 1, "launches")
+        check_full_path_launch(w, w.launches()[0])
+    else:
+        before = w.data_bytes()
+        time.sleep(22)
+        check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log")
+        check_equal(w.launches(), [], "launches")
+        check_equal(w.data_bytes(), before, "data file")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+@scenario
+def crash_restart_from_registry_handle(w):
+    crash_watch(w, True, registry=("dword", "4242"))
+
+
+@scenario
+def crash_restart_from_data_file_handle(w):
+    crash_watch(w, True, data="[SERVER]\nHWND=5555\n[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
+
+
+@scenario
+def no_crash_restart_after_valid_close_down(w):
+    crash_watch(w, False, registry=("dword", "4242"), data="[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n")
+
+
+@scenario
+def no_crash_restart_without_published_handle(w):
+    crash_watch(w, False)
+
+
+@scenario
+def no_crash_restart_with_registry_handle_zero(w):
+    crash_watch(w, False, registry=("dword", "0"), data="[SERVER]\nHWND=42\n")
+
+
+# ---------------------------------------------------------------- scheduled restart
+
+def due_today_data():
+    return (f"; written by the fax server\n[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\n"
+            f"LASTCLOSE={today()}\nLASTCLOSETIME=00:00\nRESTARTPERIOD=00:00\nKEEP=this\n"
+            f"; another comment\n[OTHER]\nA=b\n")
+
+
+@scenario
+def scheduled_restart(w):
+    w.write_data(due_today_data())
+    original = w.data_bytes().decode("latin-1")
+    p = w.start_app("/B")
+    began = time.monotonic()
+    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+        "|Waiting to restart Velmora at 00:00..."), 60, "the restart time in the status line")
+    check(w.driver("dialog")[1]["control"][7].endswith("|Velmora was closed down at 00:00..."),
+          "the close-down line")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check(time.monotonic() - began >= 9, "restarted before the warm-up had passed")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"],
+                                   "Autostart is restarting fax server system after specified delay period...",
+                                   "Autostart is now closing down..."], "log")
+    keys = w.data_keys()
+    check_equal(keys.get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+    check_equal(keys.get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    started = keys.get("AUTOCLOSE/STARTUPDONE", "")
+    datetime.datetime.strptime(started, "%H:%M:%S")
+    text = w.data_bytes().decode("latin-1")
+    for line in original.splitlines():
+        check(line in text, f"line lost from the data file: {line!r}")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+
+
+@scenario
+def scheduled_restart_with_server_running(w):
+    w.write_data(due_today_data())
+    before = w.data_bytes()
+    w.start_server()
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
+    check_equal(w.data_bytes(), before, "data file")
+    check_equal(len(w.launches()), 1, "launches (only the running server)")
+
+
+@scenario
+def backup_monitor_without_data_file(w):
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], "No close time specified - ABORTING..."],
+                "log")
+    check_equal(w.launches(), [], "launches")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--exe")
+    parser.add_argument("--server")
+    parser.add_argument("--driver")
+    parser.add_argument("--data-check")
+    parser.add_argument("--work")
+    parser.add_argument("names", nargs="*")
+    opts = parser.parse_args()
+    if opts.list:
+        print("\n".join(SCENARIOS))
+        return 0
+    failed = 0
+    for name in opts.names or list(SCENARIOS):
+        print(f"== {name}", flush=True)
+        began = time.monotonic()
+        try:
+            with World(opts, name) as w:
+                SCENARIOS[name](w)
+            print(f"   passed in {time.monotonic() - began:.1f} s", flush=True)
+        except Exception as e:  # report every kind of failure as this scenario's
+            failed += 1
+            print(f"   FAILED: {type(e).__name__}: {e}", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,37 @@
+// Exercises the real data file accessors under Wine from the current directory.
+// Usage: data_file_check read            prints every key the program reads
+//        data_file_check write S K V     writes one key, then flushes
+#include <cstdio>
+#include <cstring>
+
+#include "files/data_file.h"
+
+namespace {
+void Print(const char* section, const char* key, const char* defaultText, size_t capacity) {
+    char value[1024];
+    ReadDataString(section, key, defaultText, value, capacity);
+    std::printf("%s/%s=%s\n", section, key, value);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    InitDataFilePath();
+    if (argc >= 2 && std::strcmp(argv[1], "read") == 0) {
+        std::printf("%s/%s=%d\n", kSectionFaxServerMain, kKeyValidCloseDown,
+                    static_cast<int>(ReadDataInt(kSectionFaxServerMain, kKeyValidCloseDown, 0)));
+        Print(kSectionAutoClose, kKeyLastClose, "NONE", kCapLastClose);
+        Print(kSectionAutoClose, kKeyLastCloseTime, "NONE", kCapLastCloseTime);
+        Print(kSectionAutoClose, kKeyRestartPeriod, "NONE", kCapRestartPeriod);
+        Print(kSectionAutoClose, kKeyLastStart, "NONE", kCapLastStart);
+        std::printf("shown ");
+        Print(kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown);
+        Print(kSectionServer, kKeyHwnd, "0", kCapHwnd);
+        return 0;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "write") == 0) {
+        WriteDataString(argv[2], argv[3], argv[4]);
+        FlushDataFile();
+        return 0;
+    }
+    return 2;
+}
