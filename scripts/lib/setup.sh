@@ -3,6 +3,8 @@
 # Debian packages the build and the tests need. Never wine32: it breaks the
 # wine launcher on a kernel that cannot run 32-bit programs.
 PACKAGES=(cmake make g++ libgtest-dev mingw-w64 wine wine64 xvfb python3)
+# clang's libFuzzer and sanitizer runtimes, for the fuzz preset.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 ensure_packages() {
     local missing=() extra=("$@")
