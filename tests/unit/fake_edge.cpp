@@ -51,6 +51,20 @@ void ResetWorld(int runMode) {
     ResetSupervisionCounters();
 }
 
+void StartProgramAgain(int runMode) {
+    FakeWorld fresh;
+    fresh.nowMs = g_world.nowMs;
+    fresh.start = g_world.start;
+    fresh.data = g_world.data;
+    fresh.serverAppearsAt = g_world.serverAppearsAt;
+    fresh.serverGoesAt = g_world.serverGoesAt;
+    fresh.currentDirectory = g_world.currentDirectory;
+    g_world = fresh;
+    g_nextTickMs = g_world.nowMs + 1000;
+    g_runMode = static_cast<RunMode>(runMode);
+    ResetSupervisionCounters();
+}
+
 int RunTicks(int count) {
     int ran = 0;
     for (; ran < count && g_world.exitCode < 0 && !g_world.timerStopped; ++ran) {

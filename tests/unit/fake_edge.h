@@ -56,6 +56,10 @@ extern FakeWorld g_world;
 // A fresh world, fresh tick counters, and the given run mode.
 void ResetWorld(int runMode);
 
+// A new run of the program on the same machine: the data file, the server and
+// the clock stay; calls, counters and the loop's state start afresh.
+void StartProgramAgain(int runMode);
+
 // Runs timer ticks one second apart (a long tick delays the next one), stopping
 // early once the loop has been ended or the timer stopped. Returns ticks run.
 int RunTicks(int count);
