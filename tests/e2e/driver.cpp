@@ -250,15 +250,32 @@ int Responsive(double seconds) {
     }
 }
 
-// Holds restartlog.txt open without write sharing for the given time.
-int HoldLog(const char* path, double seconds) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+// Holds a file open for the given time: without write sharing, or with no
+// sharing at all ("exclusive").
+int HoldFile(const char* path, double seconds, bool exclusive) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     std::printf("held=1\n");
     std::fflush(stdout);
     Sleep(static_cast<DWORD>(seconds * 1000));
     CloseHandle(file);
+    return 0;
+}
+
+BOOL CALLBACK CloseIfMain(HWND window, LPARAM count) {
+    char cls[64];
+    GetClassNameA(window, cls, sizeof cls);
+    if (std::strcmp(cls, "AUTOSTARTUP") == 0 && PostMessageA(window, WM_CLOSE, 0, 0))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// Posts WM_CLOSE to the main window of every running instance.
+int CloseAll() {
+    int count = 0;
+    EnumWindows(CloseIfMain, reinterpret_cast<LPARAM>(&count));
+    std::printf("closed=%d\n", count);
     return 0;
 }
 
@@ -285,7 +302,9 @@ int main(int argc, char** argv) {
     if (command == "close-server") return CloseServer();
     if (command == "first-status") return FirstStatus(seconds);
     if (command == "responsive") return Responsive(seconds);
-    if (command == "hold" && argc >= 4) return HoldLog(argv[2], std::atof(argv[3]));
+    if (command == "hold" && argc >= 4)
+        return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 && std::strcmp(argv[4], "exclusive") == 0);
+    if (command == "close-all") return CloseAll();
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

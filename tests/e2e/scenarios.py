@@ -68,6 +68,7 @@ class World:
         self.driver_exe = os.path.join(self.root, "driver.exe")
         shutil.copy(opts.driver, self.driver_exe)
         self.processes = []
+        self.immutable = []
         self.xvfb = None
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
@@ -98,6 +99,8 @@ class World:
         if self.xvfb is not None:
             self.xvfb.send_signal(signal.SIGTERM)
             self.xvfb.wait(timeout=30)
+        for path in self.immutable:
+            subprocess.run(["chattr", "-i", path])
         # The prefix is large; the scenario folder stays for inspection.
         shutil.rmtree(self.prefix, ignore_errors=True)
         return False
@@ -197,6 +200,12 @@ class World:
         raise Failure(f"timed out waiting for {what}")
 
     # ---- files ----
+    def make_read_only(self, path):
+        os.chmod(path, 0o444)
+        # Root writes past permission bits (so does Wine run as root): make it immutable too.
+        if os.geteuid() == 0 and subprocess.run(["chattr", "+i", path], stderr=subprocess.DEVNULL).returncode == 0:
+            self.immutable.append(path)
+
     @staticmethod
     def write(path, text):
         with open(path, "wb") as f:
@@ -689,6 +698,147 @@ def backup_monitor_without_data_file(w):
     check_equal(w.launches(), [], "launches")
 
 
+# ---------------------------------------------------------------- robustness
+
+@scenario
+def concurrent_log_appends(w):
+    """Two writers and several instances append to one log at once: no line lost or torn."""
+    writer = os.path.join(w.root, "log_writer.exe")
+    shutil.copy(w.opts.log_writer, writer)
+    w.write(w.path("restartlog.txt"), "2001/01/01  00:00:00 older line\r\n")
+    first = "writer one " + "1" * 300
+    second = "writer two " + "2" * 300
+    writers = [subprocess.Popen(["wine", writer, "1500", text], cwd=w.folder, env=w.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+               for text in (first, second)]
+    w.processes.extend(writers)
+    instances = [w.start_app("/P") for _ in range(4)]
+    for p in writers:
+        check_equal(p.wait(timeout=300), 0, "log writer exit code")
+    w.wait_until(lambda: len(w.log_messages()) >= 3009, 120, "every instance's start-up lines")
+    time.sleep(2)
+    check_equal(w.driver("close-all")[0], 0, "closing the instances")
+    for p in instances:
+        check_equal(w.wait_exit(p), 0, "exit code of an instance")
+    messages = w.log_messages()  # checks every line's stamp and CR LF
+    check_equal(messages[0], "older line", "the old line")
+    counts = {m: messages.count(m) for m in set(messages)}
+    check_equal(counts, {"older line": 1, first: 1500, second: 1500, STARTUP["/P"]: 4,
+                         SUPERVISION["/P"]: 4}, "lines by message")
+
+
+@scenario
+def read_only_log(w):
+    w.write(w.path("restartlog.txt"), "2001/01/01  00:00:00 older line\r\n")
+    w.make_read_only(w.path("restartlog.txt"))
+    w.write_data(waiting_data())
+    p = w.start_app("/B")
+    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+        "Waiting to restart Velmora at 11:15..."), 60, "the restart time in the status line")
+    w.still_running(p)
+    check_equal(w.log_bytes(), b"2001/01/01  00:00:00 older line\r\n", "read-only log")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+@scenario
+def locked_data_file(w):
+    """A data file nobody may open reads as all defaults; once free, it counts again."""
+    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n[SERVER]\nHWND=5555\n")
+    data = w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT"
+    holder = w.start_helper("hold", data, "40", "exclusive")
+    time.sleep(2)
+    p = w.start_app("/P")
+    w.wait_main_window()
+    check_equal(w.helper_output(holder, timeout=150), "held=1", "holding the data file")
+    # Locked for the first crash checks: no published handle was read, so no restart.
+    check_equal(w.launches(), [], "launches while the data file was locked")
+    w.still_running(p)
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the crash restart once the file was free")
+    check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+@scenario
+def missing_data_folder(w):
+    shutil.rmtree(w.path("DATA"))
+    p = w.start_app("/P")
+    w.wait_main_window()
+    time.sleep(20)  # past the first crash check
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    # Restart now still starts the server; the mark is lost, no folder is made.
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.driver("click", "3")
+    check_equal(w.wait_exit(p), 2, "exit code after Restart now")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch")
+    check(not os.path.exists(w.path("DATA")), "a DATA folder was created")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], STARTUP["/B"], SUPERVISION["/B"]], "log")
+
+
+@scenario
+def long_current_directory(w):
+    """A folder of 240 characters: the data file path does not fit, the launch path does."""
+    base = w.windows_folder()
+    extra = 240 - len(base) - 1
+    parts, remaining = [], extra
+    while remaining > 0:
+        n = min(remaining - 1 if remaining > 100 else remaining, 100)
+        parts.append("d" * n)
+        remaining -= n + 1 if remaining > n else n
+    long_folder = os.path.join(w.folder, *parts)
+    os.makedirs(os.path.join(long_folder, "DATA", "RAW"))
+    windows_long = "Z:" + long_folder.replace("/", "\\")
+    check_equal(len(windows_long), 240, "length of the long folder")
+    shutil.copy(w.opts.server, os.path.join(long_folder, "FAXSERVER.EXE"))
+    shutil.copy(w.opts.exe, os.path.join(long_folder, "autostartup.exe"))
+    w.write(os.path.join(long_folder, "DATA", "RAW", "VLMRSERVER.DAT"),
+            "[FAXSERVERMAIN]\r\nVALIDCLOSEDOWN=1\r\n")
+    check_equal(w.driver("registry", "dword", "77")[0], 0, "writing the registry")
+    p = w.start_app("/P", folder=long_folder)
+    w.wait_main_window()
+    record = os.path.join(long_folder, "launches.txt")
+    w.wait_until(lambda: os.path.exists(record), 90, "the crash restart")
+    with open(record, "rb") as f:
+        start = f.read().decode("latin-1").split("\r\n")[0].split("|")
+    # The data file was out of reach (VALIDCLOSEDOWN read as 0), the launch used the whole path.
+    check((windows_long + "\\FAXSERVER.EXE").lower() in start[2].lower(), f"launch path {start[2]!r}")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    with open(os.path.join(long_folder, "restartlog.txt"), "rb") as f:
+        log = f.read().decode("latin-1")
+    check("Autostart has identified improper fax server closedown..." in log, "restart lines in the log")
+
+
+@scenario
+def malformed_data_file(w):
+    # SUNDAY reads as SUND, never today; 7x is 7:00; the huge period saturates and
+    # its whole days are carried; the negative minutes stand.
+    w.write_data("[AUTOCLOSE]\nLASTCLOSE=SUNDAY\nLASTCLOSETIME=7x\nRESTARTPERIOD=99999999999:-5\n")
+    hour = (7 + 2147483647) % 24
+    p = w.start_app("/B")
+    expected = f"Waiting to restart Velmora at {hour:02d}:-5..."
+    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(expected), 60,
+                 f"the status line {expected!r}")
+    time.sleep(13)
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+    # Today, a negative close time and letters for a period: due at once after the warm-up.
+    w.write_data(f"[AUTOCLOSE]\nLASTCLOSE={today()}\nLASTCLOSETIME=-1:00\nRESTARTPERIOD=ab:cd\n")
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check_equal(len(w.launches()), 1, "launches")
+    check_equal(w.data_keys().get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
@@ -696,6 +846,7 @@ def main():
     parser.add_argument("--server")
     parser.add_argument("--driver")
     parser.add_argument("--data-check")
+    parser.add_argument("--log-writer")
     parser.add_argument("--work")
     parser.add_argument("names", nargs="*")
     opts = parser.parse_args()
