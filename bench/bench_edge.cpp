@@ -1,0 +1,67 @@
+// A lean edge for measuring the portable core: fixed answers, no allocation,
+// so what the benchmark counts is the core's own work.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/environment.h"
+#include "app/shell.h"
+#include "files/data_file.h"
+#include "files/restart_log.h"
+#include "supervision/fax_server.h"
+#include "supervision/handle_lookup.h"
+
+namespace {
+struct Key {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+// A backup close-down whose restart is not due, and a published handle.
+const Key kData[] = {
+    {"AUTOCLOSE", "LASTCLOSE", "TUE"},        {"AUTOCLOSE", "LASTCLOSETIME", "22:30"},
+    {"AUTOCLOSE", "RESTARTPERIOD", "03:45"},  {"AUTOCLOSE", "LASTSTART", "MON"},
+    {"SERVER", "HWND", "4242"},               {"FAXSERVERMAIN", "VALIDCLOSEDOWN", "0"},
+};
+char g_text[512];
+long g_seconds = 0;
+
+const char* Find(const char* section, const char* key) {
+    for (const Key& k : kData)
+        if (std::strcmp(k.section, section) == 0 && std::strcmp(k.key, key) == 0) return k.value;
+    return nullptr;
+}
+}  // namespace
+
+LocalTime ReadLocalTime() {
+    ++g_seconds;
+    return LocalTime{2026, 12, 14, static_cast<int>(9 + g_seconds / 3600 % 10),
+                     static_cast<int>(g_seconds / 60 % 60), static_cast<int>(g_seconds % 60), 1};
+}
+void PauseMilliseconds(uint32_t) {}
+bool ReadCurrentDirectory(char* buffer, size_t capacity) {
+    return std::snprintf(buffer, capacity, "C:\\FAX") < static_cast<int>(capacity);
+}
+void StopSupervisionTimer() {}
+void EndMessageLoop(int) {}
+void EndStatusDialog() {}
+void DestroyStatusDialog() {}
+void CloseDownMainWindow() {}
+void SetDialogText(int, const char* text) { std::snprintf(g_text, sizeof g_text, "%s", text); }
+bool ProbeFaxServer() { return true; }
+void LaunchFaxServer(const char*) {}
+bool IsAdministrator() { return false; }
+bool ReadRegistryServerHandle(int32_t*) { return false; }
+void InitDataFilePath() {}
+void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
+                    size_t capacity) {
+    const char* value = Find(section, key);
+    std::snprintf(out, capacity, "%s", value ? value : defaultText);
+}
+int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
+    const char* value = Find(section, key);
+    return value ? std::atoi(value) : defaultValue;
+}
+void WriteDataString(const char*, const char*, const char*) {}
+void FlushDataFile() {}
+void WriteRestartLog(const char*) {}
