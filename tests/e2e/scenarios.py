@@ -80,12 +80,19 @@ class World:
     def __enter__(self):
         self.start_display()
         began = time.monotonic()
-        # A persistent wineserver, and the prefix's own services, started with
-        # no pipe of ours: nothing long-lived may hold a helper's output open.
+        # The prefix's wineserver and services start with no pipe of ours, and the
+        # helpers write to files: nothing long-lived can hold our output open.
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.makedirs(self.prefix)
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=60, **quiet)
-        subprocess.run(["wineboot", "-i"], env=self.env, check=True, timeout=300, **quiet)
+        for attempt in (1, 2):
+            rc = subprocess.run(["wineboot", "-i"], env=self.env, timeout=300, **quiet).returncode
+            if rc == 0:
+                break
+            print(f"wineboot failed with {rc} (attempt {attempt})", flush=True)
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=60, **quiet)
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, **quiet)
+        else:
+            raise Failure("could not prepare the Wine prefix")
         print(f"prefix ready in {time.monotonic() - began:.1f} s", flush=True)
         return self
 
