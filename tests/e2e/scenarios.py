@@ -167,6 +167,11 @@ class World:
         return p
 
     @staticmethod
+    def helper_output_so_far(p):
+        p.output_file.seek(0)
+        return p.output_file.read().decode("latin-1").replace("\r\n", "\n").strip()
+
+    @staticmethod
     def helper_output(p, timeout=150):
         p.wait(timeout=timeout)
         p.output_file.seek(0)
@@ -425,6 +430,9 @@ def check_dialog(w):
     check_equal(info.get("topmost"), "1", "dialog topmost")
     check_equal(info.get("owner_is_main"), "1", "dialog owned by the main window")
     check_equal(info.get("parent_is_main"), "0", "dialog is no child window")
+    # WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX with the DS_ styles of the template.
+    style = int(info["style"], 16) & ~0x14000000  # less WS_VISIBLE and WS_CLIPSIBLINGS
+    check_equal(hex(style), hex(0x80CA02C6), "dialog style")
     controls = [c.split("|") for c in info["control"]]
     check_equal(len(controls), 9, "number of controls")
     for (cid, cls, style, ex, text), (eid, ecls, estyle, etext) in zip(controls, EXPECTED_CONTROLS):
@@ -517,11 +525,13 @@ def restart_now_server_stays(w):
     w.start_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
+    clicked = time.monotonic()
     w.driver("click", "3")
     time.sleep(1)
     rc, info = w.driver("responsive", "120")
     check_equal(rc, 0, "dialog answers again")
-    check(int(info["waited_ms"]) >= 7000, f"the dialog answered too soon ({info['waited_ms']} ms)")
+    waited = time.monotonic() - clicked
+    check(waited >= 9.5, f"the dialog answered {waited:.1f} s after the click, before the server wait ended")
     w.still_running(p)
     check_equal(len(w.launches()), 1, "launches (only the running server)")
     check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
@@ -753,14 +763,18 @@ def locked_data_file(w):
     """A data file nobody may open reads as all defaults; once free, it counts again."""
     w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n[SERVER]\nHWND=5555\n")
     data = w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT"
-    holder = w.start_helper("hold", data, "40", "exclusive")
-    time.sleep(2)
+    holder = w.start_helper("hold", data, "50", "exclusive")
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the data file to be held")
+    held_since = time.monotonic()
     p = w.start_app("/P")
     w.wait_main_window()
-    check_equal(w.helper_output(holder, timeout=150), "held=1", "holding the data file")
-    # Locked for the first crash checks: no published handle was read, so no restart.
+    # Two crash checks (ticks 16 and 31) run while the file is locked: no
+    # published handle can be read, so no restart.
+    time.sleep(max(0.0, 36 - (time.monotonic() - held_since)))
+    check(holder.poll() is None, "the data file was released too early to tell")
     check_equal(w.launches(), [], "launches while the data file was locked")
     w.still_running(p)
+    check_equal(w.helper_output(holder), "held=1", "holding the data file")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the crash restart once the file was free")
     check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
     w.driver("post-main", "close")
