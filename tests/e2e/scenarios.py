@@ -128,8 +128,8 @@ class World:
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
     # ---- the program and the helpers ----
-    def start_app(self, *args, folder=None):
-        p = subprocess.Popen(["wine", "autostartup.exe", *args], cwd=folder or self.folder,
+    def start_app(self, *args, folder=None, exe="autostartup.exe"):
+        p = subprocess.Popen(["wine", exe, *args], cwd=folder or self.folder,
                              env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(p)
         return p
@@ -599,7 +599,10 @@ def auto_start_launches_by_bare_name(w):
 @scenario
 def auto_start_with_server_running_and_no_close_time(w):
     w.start_server()
-    p = w.start_app()
+    # Started by a path holding "\\P": the program's own path is no argument.
+    os.makedirs(w.path("Program"))
+    shutil.copy(w.opts.exe, w.path("Program", "autostartup.exe"))
+    p = w.start_app(exe=w.windows_folder() + "\\Program\\autostartup.exe")
     check_equal(w.wait_exit(p), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], "No close time specified - ABORTING..."],
                 "log")
