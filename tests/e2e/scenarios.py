@@ -270,27 +270,21 @@ class World:
             messages.append(text[21:])
         return messages
 
+    def launch_records(self, kind):
+        """The stand-in's records of one kind ("start" or "gone"), split at "|"."""
+        try:
+            with open(self.path("launches.txt"), "rb") as f:
+                lines = f.read().decode("latin-1").split("\r\n")
+        except FileNotFoundError:
+            return []
+        return [line.split("|")[1:] for line in lines if line.startswith(kind + "|")]
+
     def launches(self):
         """[(tick, command line, directory)] of every start of the stand-in."""
-        try:
-            with open(self.path("launches.txt"), "rb") as f:
-                lines = f.read().decode("latin-1").split("\r\n")
-        except FileNotFoundError:
-            return []
-        starts = []
-        for line in lines:
-            parts = line.split("|")
-            if parts[0] == "start":
-                starts.append((int(parts[1]), parts[2], parts[3]))
-        return starts
+        return [(int(tick), command, directory) for tick, command, directory in self.launch_records("start")]
 
     def server_gone_ticks(self):
-        try:
-            with open(self.path("launches.txt"), "rb") as f:
-                lines = f.read().decode("latin-1").split("\r\n")
-        except FileNotFoundError:
-            return []
-        return [int(line.split("|")[1]) for line in lines if line.startswith("gone|")]
+        return [int(tick) for tick, in self.launch_records("gone")]
 
     def windows_folder(self):
         return "Z:" + self.folder.replace("/", "\\")
