@@ -633,7 +633,8 @@ def crash_watch(w, expect_restart, registry=None, data=""):
 
 @scenario
 def crash_restart_from_registry_handle(w):
-    crash_watch(w, True, registry=("dword", "4242"))
+    # Two bytes of binary data: any type of up to four bytes is a handle.
+    crash_watch(w, True, registry=("binary", "34", "12"))
 
 
 @scenario
