@@ -78,6 +78,14 @@ class World:
 
     # ---- set-up and tear-down ----
     def __enter__(self):
+        try:
+            self.prepare()
+        except BaseException:
+            self.__exit__(*sys.exc_info())  # a failed set-up still ends the display
+            raise
+        return self
+
+    def prepare(self):
         self.start_display()
         began = time.monotonic()
         # The prefix's wineserver and services start with no pipe of ours, and the
@@ -94,7 +102,6 @@ class World:
         else:
             raise Failure("could not prepare the Wine prefix")
         print(f"prefix ready in {time.monotonic() - began:.1f} s", flush=True)
-        return self
 
     def __exit__(self, *exc):
         for p in self.processes:
