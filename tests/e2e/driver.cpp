@@ -43,15 +43,23 @@ HWND FindDialog(const char* caption, bool visibleOnly = false) {
     return search.found;
 }
 
+// Polls until the condition holds or the time is up; true when it held.
+template <typename Condition>
+bool WaitUntil(Condition holds, double seconds, DWORD pollMs = 50) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+    for (;;) {
+        if (holds()) return true;
+        if (static_cast<LONG>(GetTickCount() - end) >= 0) return false;
+        Sleep(pollMs);
+    }
+}
+
 // Waits up to the given seconds for a window to be found.
 template <typename Finder>
 HWND WaitFor(Finder find, double seconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
-    for (;;) {
-        HWND window = find();
-        if (window != nullptr || static_cast<LONG>(GetTickCount() - end) >= 0) return window;
-        Sleep(50);
-    }
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = find()) != nullptr; }, seconds);
+    return window;
 }
 
 std::string Escaped(const char* text) {
@@ -209,29 +217,26 @@ int Registry(int argc, char** argv) {
 }
 
 int ServerWindow(bool wanted, double seconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
-    for (;;) {
-        const bool present = FindWindowA(kServerClass, nullptr) != nullptr;
-        if (present == wanted) return 0;
-        if (static_cast<LONG>(GetTickCount() - end) >= 0) return 1;
-        Sleep(50);
-    }
+    return WaitUntil([wanted] { return (FindWindowA(kServerClass, nullptr) != nullptr) == wanted; },
+                     seconds)
+               ? 0
+               : 1;
 }
 
 // The first non-empty status line of a dialog that appears within the given time.
 int FirstStatus(double seconds) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
-    for (;;) {
-        HWND dialog = FindDialog(kDialogCaption);
-        char text[256] = "";
-        if (dialog != nullptr) GetDlgItemTextA(dialog, 1001, text, sizeof text);
-        if (text[0] != '\0') {
-            std::printf("status=%s\n", text);
-            return 0;
-        }
-        if (static_cast<LONG>(GetTickCount() - end) >= 0) return 1;
-        Sleep(10);
-    }
+    char text[256] = "";
+    const bool seen = WaitUntil(
+        [&text] {
+            HWND dialog = FindDialog(kDialogCaption);
+            text[0] = '\0';
+            if (dialog != nullptr) GetDlgItemTextA(dialog, 1001, text, sizeof text);
+            return text[0] != '\0';
+        },
+        seconds, 10);
+    if (!seen) return 1;
+    std::printf("status=%s\n", text);
+    return 0;
 }
 
 // Waits until the dialog handles messages again; prints how long that took.

@@ -305,10 +305,10 @@ def not_today_nor_tomorrow():
     return DAYS[(datetime.datetime.now().weekday() + 3) % 7]
 
 
-def waiting_data(extra=""):
+def waiting_data():
     """A close-down whose restart never comes during a test."""
     return (f"; written by the fax server\n[AUTOCLOSE]\nLASTCLOSE={not_today_nor_tomorrow()}\n"
-            f"LASTCLOSETIME=10:15\nRESTARTPERIOD=01:00\n{extra}")
+            "LASTCLOSETIME=10:15\nRESTARTPERIOD=01:00\n")
 
 
 def check_full_path_launch(w, launch):
@@ -443,7 +443,6 @@ def check_dialog(w):
             check_equal(text, etext, f"text of control {cid}")
     check_equal(int(controls[4][3], 16) & 0x20000, 0x20000, "static edge on the status line")
     check_equal(int(controls[8][3], 16) & 0x1, 0x1, "modal frame on the clock")
-    return info
 
 
 @scenario
