@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/environment.h"
-#include "app/shell.h"
+#include "base/environment.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
+#include "supervision/shell.h"
 
 namespace {
 struct Key {

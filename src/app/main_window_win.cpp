@@ -3,9 +3,9 @@
 
 #include "app/app_win.h"
 #include "app/run_mode.h"
-#include "app/shell.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
+#include "supervision/shell.h"
 #include "supervision/tick.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Restart now: mark the data file, let a closing server go, then launch it from here.
 #include "app/restart_now.h"
 
-#include "app/environment.h"
 #include "app/run_mode.h"
-#include "app/shell.h"
+#include "base/environment.h"
 #include "files/data_file.h"
 #include "supervision/fax_server.h"
+#include "supervision/shell.h"
 
 namespace {
 const int kGoneProbes = 1001;

@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-RunMode g_runMode = RunMode::AutoServerStart;
-
 namespace {
 
 struct ModeSwitches {

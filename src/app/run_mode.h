@@ -1,10 +1,7 @@
-// The three ways the program can run, chosen once from the command line.
+// Choosing the run mode from the argument text, and the log lines of each mode.
 #pragma once
 
-enum class RunMode { PermanentMonitor, BackupMonitor, AutoServerStart };
-
-// Set by start-up before any window exists; never changed afterwards.
-extern RunMode g_runMode;
+#include "supervision/run_mode.h"
 
 RunMode SelectRunMode(const char* argumentText);
 

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "app/app_win.h"
-#include "app/shell.h"
 #include "resource.h"
+#include "supervision/shell.h"
 
 void StopSupervisionTimer() { KillTimer(g_mainWindow, g_supervisionTimer); }
 

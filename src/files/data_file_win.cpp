@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/environment.h"
+#include "base/environment.h"
 #include "files/data_file.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "app/environment.h"
+#include "base/environment.h"
 
 const size_t kLogLineCapacity = 1024;
 const size_t kLogMessageMax = 1000;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/environment.h"
+#include "base/environment.h"
 
 const char kServerBareName[] = "faxserver.exe";
 

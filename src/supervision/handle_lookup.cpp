@@ -1,8 +1,8 @@
 // The published handle: the registry for administrators, else the data file.
 #include "supervision/handle_lookup.h"
 
+#include "base/decimal.h"
 #include "files/data_file.h"
-#include "supervision/decimal.h"
 
 int32_t GetServerWindowHandle() {
     int32_t handle = 0;

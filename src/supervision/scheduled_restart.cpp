@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/shell.h"
+#include "base/decimal.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "resource.h"
-#include "supervision/decimal.h"
 #include "supervision/fax_server.h"
+#include "supervision/shell.h"
 #include "supervision/tick.h"
 
 namespace {
@@ -147,7 +147,7 @@ void CheckScheduledRestart(const LocalTime& now) {
     ReadDataString(kSectionAutoClose, kKeyLastStart, "NONE", lastStart, sizeof lastStart);
     const bool due = std::strcmp(lastStart, today) != 0 &&
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
-                     g_tickCounter >= kWarmUpTicks && IsRestartTimeReached(now, schedule);
+                     WarmUpPassed() && IsRestartTimeReached(now, schedule);
     if (due) {
         // Someone started the server already: nothing left to do.
         if (ProbeFaxServer()) {

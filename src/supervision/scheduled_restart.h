@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/environment.h"
+#include "base/environment.h"
 
 // Three-letter day name; upper case when upperCase is non-zero. dest holds 4.
 void GetDayName(char* dest, int dayOfWeek, int upperCase);

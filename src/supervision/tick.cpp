@@ -3,20 +3,21 @@
 
 #include <cstdio>
 
-#include "app/environment.h"
-#include "app/run_mode.h"
-#include "app/shell.h"
+#include "base/environment.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
+#include "supervision/run_mode.h"
 #include "supervision/scheduled_restart.h"
-
-int32_t g_tickCounter = -1;
-int32_t g_crashCheckCounter = 0;
+#include "supervision/shell.h"
 
 namespace {
+// The tick owns both counters; they live for the whole run.
+int32_t g_tickCounter = -1;        // -1 at start, climbs to 10 (the warm-up)
+int32_t g_crashCheckCounter = 0;   // permanent-monitor ticks since the warm-up
+
 const uint32_t kLaunchSettleMs = 2000;
 const int kWindowProbes = 101;
 const uint32_t kProbePauseMs = 100;
@@ -76,6 +77,8 @@ void RunCrashCheck() {
         WriteRestartLog("Autostart HAS restarted fax server successfully...");
 }
 }  // namespace
+
+bool WarmUpPassed() { return g_tickCounter >= kWarmUpTicks; }
 
 void ResetSupervisionCounters() {
     g_tickCounter = -1;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "supervision/decimal.h"
+#include "base/decimal.h"
 
 TEST(ParseDecimal, Table) {
     const struct {

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "app/run_mode.h"
-#include "app/shell.h"
+#include "base/decimal.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
-#include "supervision/decimal.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
+#include "supervision/shell.h"
 #include "supervision/tick.h"
 
 FakeWorld g_world;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/environment.h"
+#include "base/environment.h"
 
 struct FakeWorld {
     // Simulated time: milliseconds since `start`.

@@ -1,5 +1,5 @@
 // Decimal parse shared by the handle lookup and the restart arithmetic.
-#include "supervision/decimal.h"
+#include "base/decimal.h"
 
 namespace {
 bool IsBlank(char c) {

@@ -1,7 +1,7 @@
 // Windows side of the process environment: local time, pauses, current directory.
 #include <windows.h>
 
-#include "app/environment.h"
+#include "base/environment.h"
 
 LocalTime ReadLocalTime() {
     // The platform's own local time; the C runtime misreads a Unix TZ under Wine.

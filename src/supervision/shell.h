@@ -1,4 +1,5 @@
-// Shell operations shared by every way the program ends, and the status dialog's texts.
+// What supervision drives in the windows: the timer, the loop, the status dialog and its
+// texts. Declared here, implemented by the app's Windows edge (and by the tests' fake).
 #pragma once
 
 // Exit codes carried by the quit message.
