@@ -1,10 +1,10 @@
 // A lean edge for measuring the portable core: fixed answers, no allocation,
 // so what the benchmark counts is the core's own work.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/environment.h"
+#include "base/text.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
@@ -40,14 +40,14 @@ LocalTime ReadLocalTime() {
 }
 void PauseMilliseconds(uint32_t) {}
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {
-    return std::snprintf(buffer, capacity, "C:\\FAX") < static_cast<int>(capacity);
+    return CopyText(buffer, capacity, "C:\\FAX");
 }
 void StopSupervisionTimer() {}
 void EndMessageLoop(int) {}
 void EndStatusDialog() {}
 void DestroyStatusDialog() {}
 void CloseDownMainWindow() {}
-void SetDialogText(int, const char* text) { std::snprintf(g_text, sizeof g_text, "%s", text); }
+void SetDialogText(int, const char* text) { CopyText(g_text, sizeof g_text, text); }
 bool ProbeFaxServer() { return true; }
 void LaunchFaxServer(const char*) {}
 bool IsAdministrator() { return false; }
@@ -56,7 +56,7 @@ void InitDataFilePath() {}
 void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
                     size_t capacity) {
     const char* value = Find(section, key);
-    std::snprintf(out, capacity, "%s", value ? value : defaultText);
+    CopyText(out, capacity, value ? value : defaultText);
 }
 int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
     const char* value = Find(section, key);

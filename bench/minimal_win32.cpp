@@ -1,9 +1,12 @@
 // The yardstick for the benchmark: the least a Win32 program with a hidden
-// window, a modeless dialog and a one-second timer needs. With a number on the
+// window, a modeless dialog and a one-second timer needs, carrying the
+// program's own resources so that only the code is compared. With a number on the
 // command line it ends itself after that many ticks.
 #include <windows.h>
 
 #include <cstdlib>
+
+#include "resource.h"
 
 namespace {
 int g_ticksLeft = -1;
@@ -28,7 +31,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     HWND window = CreateWindowExA(0, "MINIMAL", "Minimal", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
                                   CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
-    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(1), window, DialogProc, 0);
+    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_STATUS), window, DialogProc, 0);
     ShowWindow(dialog, SW_HIDE);
     SetTimer(window, 1, 1000, nullptr);
     MSG msg;

@@ -1,9 +1,9 @@
 // Windows side of the data file: the platform's private-profile services.
 #include <windows.h>
 
-#include <cstdio>
-
 #include "base/environment.h"
+#include "base/format.h"
+#include "base/text.h"
 #include "files/data_file.h"
 
 namespace {
@@ -16,17 +16,17 @@ void InitDataFilePath() {
     char directory[kDataFilePathCapacity];
     g_dataFilePath[0] = '\0';
     if (!ReadCurrentDirectory(directory, sizeof directory)) return;
-    int length = std::snprintf(g_dataFilePath, sizeof g_dataFilePath,
-                               "%s\\DATA\\RAW\\VLMRSERVER.DAT", directory);
     // A cut path would name some other file: keep none instead.
-    if (length < 0 || static_cast<size_t>(length) >= sizeof g_dataFilePath) g_dataFilePath[0] = '\0';
+    if (!FormatText(g_dataFilePath, sizeof g_dataFilePath, "%s\\DATA\\RAW\\VLMRSERVER.DAT",
+                    directory))
+        g_dataFilePath[0] = '\0';
 }
 
 void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
                     size_t capacity) {
     if (capacity == 0) return;
     if (!HavePath()) {
-        std::snprintf(out, capacity, "%s", defaultText);
+        CopyText(out, capacity, defaultText);
         return;
     }
     GetPrivateProfileStringA(section, key, defaultText, out, static_cast<DWORD>(capacity),

@@ -1,15 +1,13 @@
 // The full-path launch, built from the current directory read just before it.
 #include "supervision/fax_server.h"
 
-#include <cstdio>
-
 #include "base/environment.h"
+#include "base/format.h"
 
 const char kServerBareName[] = "faxserver.exe";
 
 bool BuildServerPath(const char* directory, char* out, size_t capacity) {
-    int length = std::snprintf(out, capacity, "%s\\FAXSERVER.EXE", directory);
-    if (length < 0 || static_cast<size_t>(length) >= capacity) {
+    if (!FormatText(out, capacity, "%s\\FAXSERVER.EXE", directory)) {
         if (capacity > 0) out[0] = '\0';
         return false;
     }

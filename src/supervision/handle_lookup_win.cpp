@@ -1,6 +1,8 @@
 // Windows side of the handle lookup: version query, token test, registry read.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "supervision/handle_lookup.h"
 
 namespace {
@@ -22,7 +24,8 @@ bool TokenHoldsAdministrators(HANDLE token) {
         GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return false;
     size = (size + 3u) & ~3u;
-    void* buffer = HeapAlloc(GetProcessHeap(), 0, size);
+    // The C runtime's heap: its functions are imported anyway.
+    void* buffer = std::malloc(size);
     if (buffer == nullptr) return false;
 
     bool found = false;
@@ -36,7 +39,7 @@ bool TokenHoldsAdministrators(HANDLE token) {
             found = EqualSid(groups->Groups[i].Sid, administrators) != FALSE;
         FreeSid(administrators);
     }
-    HeapFree(GetProcessHeap(), 0, buffer);
+    std::free(buffer);
     return found;
 }
 }  // namespace

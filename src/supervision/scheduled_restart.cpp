@@ -1,10 +1,11 @@
 // Scheduled restart: the keys are read afresh on every tick, nothing is cached.
 #include "supervision/scheduled_restart.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/decimal.h"
+#include "base/format.h"
+#include "base/text.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "resource.h"
@@ -22,18 +23,37 @@ const DayNames kDayNames[7] = {{"SUN", "Sun"}, {"MON", "Mon"}, {"TUE", "Tue"},
                                {"WED", "Wed"}, {"THU", "Thu"}, {"FRI", "Fri"},
                                {"SAT", "Sat"}};
 
-void CopyText(char* dest, size_t capacity, const char* text) {
-    std::snprintf(dest, capacity, "%s", text);
-}
-
 // Moves an upper-case day name on by some days; any other text stays as it is.
-void AdvanceDay(char* day, size_t capacity, int64_t days) {
+void AdvanceDay(char* day, size_t capacity, int32_t days) {
     for (int i = 0; i < 7; ++i) {
         if (std::strcmp(day, kDayNames[i].upper) == 0) {
             CopyText(day, capacity, kDayNames[(i + days % 7) % 7].upper);
             return;
         }
     }
+}
+
+// Floor division of a sum of up to three 32-bit terms by a positive divisor,
+// term by term: 64-bit division would pull the C runtime's long-division
+// helpers into the 32-bit program.
+struct Split {
+    int32_t whole, rest;  // rest in [0, divisor)
+};
+Split SplitSum(int32_t a, int32_t b, int32_t c, int32_t divisor) {
+    const int32_t terms[3] = {a, b, c};
+    Split split = {0, 0};
+    for (int32_t term : terms) {
+        int32_t rest = term % divisor;
+        split.whole += term / divisor;
+        if (rest < 0) {
+            rest += divisor;
+            --split.whole;
+        }
+        split.rest += rest;
+    }
+    split.whole += split.rest / divisor;
+    split.rest %= divisor;
+    return split;
 }
 
 int32_t Clamp32(int64_t value) {
@@ -51,8 +71,7 @@ void AbortCheck(const char* logLine) {
 
 void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
     char startTime[16];
-    std::snprintf(startTime, sizeof startTime, "%02d:%02d:%02d", now.hour, now.minute,
-                  now.second);
+    FormatText(startTime, sizeof startTime, "%02d:%02d:%02d", now.hour, now.minute, now.second);
     WriteDataString(kSectionAutoClose, kKeyLastStart, schedule.day);
     WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
@@ -66,12 +85,12 @@ void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
 
 void ShowStatusLines(const RestartSchedule& schedule) {
     char text[kCapClosedTimeShown + 64];
-    std::snprintf(text, sizeof text, "Waiting to restart Velmora at %02d:%02d...",
-                  static_cast<int>(schedule.hour), static_cast<int>(schedule.minute));
+    FormatText(text, sizeof text, "Waiting to restart Velmora at %02d:%02d...",
+               static_cast<int>(schedule.hour), static_cast<int>(schedule.minute));
     SetDialogText(IDC_STATUS_TEXT, text);
     char closedAt[kCapClosedTimeShown];
     ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "", closedAt, sizeof closedAt);
-    std::snprintf(text, sizeof text, "Velmora was closed down at %s...", closedAt);
+    FormatText(text, sizeof text, "Velmora was closed down at %s...", closedAt);
     SetDialogText(IDC_CLOSED_TEXT, text);
 }
 
@@ -96,18 +115,22 @@ RestartSchedule ComputeRestartSchedule(const char* closeDay, const char* closeTi
     RestartSchedule schedule;
     CopyText(schedule.day, sizeof schedule.day, closeDay);
 
-    // 64-bit sums: the parsed values may sit at the 32-bit limits.
+    // 64-bit sums: the parsed values may sit at the 32-bit limits. A sum is
+    // divided term by term, each term split into whole units and a rest.
     int64_t minute = static_cast<int64_t>(close.minutes) + period.minutes;
-    int64_t hour = static_cast<int64_t>(close.hours) + period.hours;
+    int32_t carriedHours = 0;
     if (minute > 59) {
-        hour += minute / 60;
-        minute %= 60;
+        const Split split = SplitSum(close.minutes, period.minutes, 0, 60);
+        carriedHours = split.whole;
+        minute = split.rest;
     }
+    int64_t hour = static_cast<int64_t>(close.hours) + period.hours + carriedHours;
     // Without a close day the hour stays as it is: no clock reaches 24 or more,
     // so no restart is made on a day that cannot be known.
     if (hour >= 24 && schedule.day[0] != '\0') {
-        AdvanceDay(schedule.day, sizeof schedule.day, hour / 24);
-        hour %= 24;
+        const Split split = SplitSum(close.hours, period.hours, carriedHours, 24);
+        AdvanceDay(schedule.day, sizeof schedule.day, split.whole);
+        hour = split.rest;
     }
     schedule.hour = Clamp32(hour);
     schedule.minute = Clamp32(minute);

@@ -1,9 +1,8 @@
 // The supervision tick. Pauses block the one thread, as every wait here is meant to.
 #include "supervision/tick.h"
 
-#include <cstdio>
-
 #include "base/environment.h"
+#include "base/format.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "resource.h"
@@ -48,7 +47,7 @@ bool StartServerIfAbsent() {
 
 void ShowClock(const LocalTime& now) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    FormatText(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
     SetDialogText(IDC_CLOCK_TEXT, text);
 }
 

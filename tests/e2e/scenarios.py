@@ -749,6 +749,27 @@ def concurrent_log_appends(w):
 
 
 @scenario
+def formatter_and_log_line_limits(w):
+    """The formatter on the Windows C library, and log lines of the limit lengths."""
+    checker = os.path.join(w.root, "format_check.exe")
+    shutil.copy(w.opts.format_check, checker)
+    rc, out = w.run_helper([checker], w.root)
+    print(out, end="", flush=True)
+    check_equal(rc, 0, "format_check exit code (a FAIL line above names the case)")
+    check("ok   log line, 5000 characters cut to 1000" in out, "the formatter's cases did not all run")
+
+    writer = os.path.join(w.root, "log_writer.exe")
+    shutil.copy(w.opts.log_writer, writer)
+    for length in (0, 1000, 1500):
+        rc, _ = w.run_helper([writer, "1", "m" * length], w.folder)
+        check_equal(rc, 0, f"log_writer exit code ({length} characters)")
+    lines = w.log_bytes().split(b"\r\n")
+    check_equal(lines[-1], b"", "the log ends in CR LF")
+    check_equal([len(line) + 2 for line in lines[:-1]], [23, 1023, 1023], "line lengths with CR LF")
+    check_equal(w.log_messages(), ["", "m" * 1000, "m" * 1000], "messages (the longest cut to 1000)")
+
+
+@scenario
 def read_only_log(w):
     w.write(w.path("restartlog.txt"), "2001/01/01  00:00:00 older line\r\n")
     w.make_read_only(w.path("restartlog.txt"))
@@ -872,6 +893,7 @@ def main():
     parser.add_argument("--driver")
     parser.add_argument("--data-check")
     parser.add_argument("--log-writer")
+    parser.add_argument("--format-check")
     parser.add_argument("--work")
     parser.add_argument("names", nargs="*")
     opts = parser.parse_args()

@@ -46,6 +46,8 @@ TEST(RestartSchedule, Arithmetic) {
         {"MON", " 7:5x", "1:0", "MON", 8, 5},
         {"MON", "7", "2", "MON", 9, 0},             // no colon: whole hours
         {"MON", "07:30", "abc", "MON", 7, 30},
+        {"MON", "-5:-30", "30:100", "TUE", 2, 10},  // signs mixed: carries as the plain sums do
+        {"MON", "2147483647:2147483647", "2147483647:2147483647", "THU", 18, 14},  // sums past 32 bits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.closeDay) + " " + c.closeTime + " + " + c.period);
