@@ -60,8 +60,10 @@ int RunMessageLoop(HACCEL accelerators) {
 }
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR argumentText, int) {
-    g_runMode = SelectRunMode(argumentText);
+// The argument text comes from the command line itself: the C runtime's own
+// version of it treats quotes and upper-half letters in the name differently.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    g_runMode = SelectRunMode(ArgumentTextOf(GetCommandLineA()));
     WriteRestartLog(StartupLogLine(g_runMode));
 
     char title[kResourceStringCapacity];

@@ -39,6 +39,21 @@ const ModeTexts& TextsOf(RunMode mode) {
 
 }  // namespace
 
+const char* ArgumentTextOf(const char* commandLine) {
+    if (commandLine == nullptr) return "";
+    // Bytes compare unsigned: a letter of a code page's upper half belongs to the name.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(commandLine);
+    if (*p == '"') {
+        ++p;
+        while (*p != '\0' && *p != '"') ++p;
+        if (*p == '"') ++p;
+    } else {
+        while (*p > ' ') ++p;
+    }
+    while (*p != '\0' && *p <= ' ') ++p;
+    return reinterpret_cast<const char*>(p);
+}
+
 RunMode SelectRunMode(const char* argumentText) {
     if (argumentText == nullptr) return RunMode::AutoServerStart;
     for (const ModeSwitches& entry : kSwitchTable)

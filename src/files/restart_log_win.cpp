@@ -8,10 +8,32 @@ namespace {
 // serialises their appends without locking out readers of the text itself.
 const DWORD kAppendLockOffsetHigh = 0x40000000;
 
+// Another instance holds the lock for the length of one write; anyone holding
+// it longer (a tool that locks the whole file) must not stop the supervision,
+// so the wait is short and bounded, and the line is dropped after it.
+const int kLockAttempts = 20;
+const DWORD kLockRetryMs = 10;
+
 bool LockAppends(HANDLE file, OVERLAPPED* region) {
     region->Offset = 0;
     region->OffsetHigh = kAppendLockOffsetHigh;
-    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, region) != FALSE;
+    for (int attempt = 0;; ++attempt) {
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, region))
+            return true;
+        if (attempt + 1 == kLockAttempts) return false;
+        Sleep(kLockRetryMs);
+    }
+}
+
+// Appends the whole line at the end, or nothing: a write that fails or falls
+// short is cut back off, so no part of a line is left behind.
+void AppendWholeLine(HANDLE file, const char* line, DWORD length) {
+    LARGE_INTEGER end = {};
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file, zero, &end, FILE_END)) return;
+    DWORD written = 0;
+    if (WriteFile(file, line, length, &written, nullptr) && written == length) return;
+    if (written != 0 && SetFilePointerEx(file, end, nullptr, FILE_BEGIN)) SetEndOfFile(file);
 }
 }  // namespace
 
@@ -27,11 +49,7 @@ void WriteRestartLog(const char* message) {
     // whose end cannot be found safely is dropped, never written over old text.
     OVERLAPPED region = {};
     if (LockAppends(file, &region)) {
-        LARGE_INTEGER end = {};
-        if (SetFilePointerEx(file, end, nullptr, FILE_END)) {
-            DWORD written = 0;
-            WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
-        }
+        AppendWholeLine(file, line, static_cast<DWORD>(length));
         UnlockFileEx(file, 0, 1, 0, &region);
     }
     CloseHandle(file);

@@ -255,16 +255,51 @@ int Responsive(double seconds) {
     }
 }
 
-// Holds a file open for the given time: without write sharing, or with no
-// sharing at all ("exclusive").
-int HoldFile(const char* path, double seconds, bool exclusive) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ, nullptr,
+// Holds a file for the given time: open without write sharing, with no sharing
+// at all ("exclusive"), or shared but with every byte locked ("lock"), as a
+// tool that locks a whole file would.
+int HoldFile(const char* path, double seconds, const char* how) {
+    const bool exclusive = std::strcmp(how, "exclusive") == 0;
+    const bool lock = std::strcmp(how, "lock") == 0;
+    const DWORD sharing = exclusive ? 0 : lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    HANDLE file = CreateFileA(path, GENERIC_READ | (lock ? GENERIC_WRITE : 0), sharing, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
+    OVERLAPPED whole = {};
+    if (lock && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                            MAXDWORD, &whole))
+        return 1;
     std::printf("held=1\n");
     std::fflush(stdout);
     Sleep(static_cast<DWORD>(seconds * 1000));
     CloseHandle(file);
+    return 0;
+}
+
+// Starts a program with the exact command line held in a file (its bytes
+// unchanged) in the given folder, waits for it to end and prints its exit code.
+int Spawn(const char* commandFile, const char* folder, double seconds) {
+    char commandLine[2048] = "";
+    FILE* f = std::fopen(commandFile, "rb");
+    if (f == nullptr) return 1;
+    const size_t n = std::fread(commandLine, 1, sizeof commandLine - 1, f);
+    std::fclose(f);
+    commandLine[n] = '\0';
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                        &process))
+        return 1;
+    std::printf("started=1\n");
+    std::fflush(stdout);
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(seconds * 1000)) != WAIT_OBJECT_0)
+        return 1;
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    std::printf("exit=%lu\n", static_cast<unsigned long>(code));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
     return 0;
 }
 
@@ -307,8 +342,8 @@ int main(int argc, char** argv) {
     if (command == "close-server") return CloseServer();
     if (command == "first-status") return FirstStatus(seconds);
     if (command == "responsive") return Responsive(seconds);
-    if (command == "hold" && argc >= 4)
-        return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 && std::strcmp(argv[4], "exclusive") == 0);
+    if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
+    if (command == "spawn" && argc >= 4) return Spawn(argv[2], argv[3], argc >= 5 ? std::atof(argv[4]) : 120);
     if (command == "close-all") return CloseAll();
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;

@@ -71,7 +71,9 @@ class World:
         self.immutable = []
         self.xvfb = None
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
+                        WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64",
+                        # A UTF-8 file name then maps to its code-page byte (ü to 0xFC).
+                        LC_ALL="C.UTF-8")
         # The C runtime under Wine misreads a Unix TZ; the program takes the
         # platform's local time, and so does every check here.
         self.env.pop("TZ", None)
@@ -367,6 +369,37 @@ def main_window_cancel_question(w):
     check_equal(w.data_bytes(), before, "data file")
 
 
+def spawn_exact(w, command_line):
+    """Starts the program with exactly these command-line bytes (in the scenario folder)."""
+    command_file = os.path.join(w.root, "command.txt")
+    with open(command_file, "wb") as f:
+        f.write(command_line)
+    return w.start_helper("spawn", "Z:" + command_file.replace("/", "\\"), w.windows_folder(), "150")
+
+
+@scenario
+def argument_text_from_exact_command_lines(w):
+    """The program's name, however written, is never searched for switches; what follows is."""
+    w.write_data(waiting_data())
+    # An unquoted path without blanks holding an upper-half letter (ü is 0xFC in code page
+    # 1252) and a folder named Programme: only the /B after it counts.
+    folder = w.path("B\u00fcrosoft", "Programme")
+    os.makedirs(folder)
+    shutil.copy(w.opts.exe, os.path.join(folder, "autostartup.exe"))
+    windows_folder = w.windows_folder().encode("latin-1")
+    lines = [windows_folder + b"\\B\xfcrosoft\\Programme\\autostartup.exe /B",
+             b'"' + windows_folder + b'\\autostartup.exe"/B']
+    expected = []
+    for command_line in lines:
+        spawner = spawn_exact(w, command_line)
+        w.wait_main_window()
+        expected += [STARTUP["/B"], SUPERVISION["/B"]]
+        check_equal(w.log_messages(), expected, f"log for {command_line!r}")
+        check_equal(w.driver("dialog", "60")[1].get("visible"), "1", "status dialog shown")
+        w.driver("post-main", "close")
+        check_equal(w.helper_output(spawner), "started=1\nexit=0", "spawned program's exit")
+
+
 # ---------------------------------------------------------------- restart log
 
 @scenario
@@ -401,6 +434,38 @@ def log_held_by_another_process(w):
     check_equal(w.wait_exit(p), 0, "exit code")
     check_equal(w.log_messages(), ["Autostart system is being closed down manually..."],
                 "log after it was released")
+
+
+@scenario
+def log_locked_by_another_process(w):
+    """A whole-file lock held elsewhere never stops the program; no line is torn."""
+    w.write_data(waiting_data())
+    old = "2001/01/01  00:00:00 older line\r\n"
+    w.write(w.path("restartlog.txt"), old)
+    holder = w.start_helper("hold", w.windows_folder() + "\\restartlog.txt", "14", "lock")
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the log to be locked")
+    p = w.start_app("/B")
+    w.wait_main_window()
+
+    def clock():
+        return w.driver("dialog")[1].get("control", [""] * 9)[8].split("|")[-1]
+    w.wait_until(lambda: clock() != "", 60, "the clock")
+    first = clock()
+    w.wait_until(lambda: clock() not in ("", first), 30, "the clock to move while the log is locked")
+    check(holder.poll() is None, "the lock was released too early to tell")
+    w.still_running(p)
+    check_equal(w.helper_output(holder), "held=1", "locking the log")
+
+    w.driver("post-main", "command", "2")
+    w.driver("answer", "yes", "60")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    data = w.log_bytes().decode("latin-1")
+    check(data.startswith(old), f"earlier content changed: {data[:60]!r}")
+    messages = w.log_messages()  # every line whole: stamp, message, CR LF
+    check_equal(messages[-1], "Autostart system is being closed down manually...", "the last line")
+    check_equal(messages[0], "older line", "the first line")
+    for m in messages[1:-1]:
+        check(m in (STARTUP["/B"], SUPERVISION["/B"]), f"unexpected line {m!r}")
 
 
 # ---------------------------------------------------------------- status dialog

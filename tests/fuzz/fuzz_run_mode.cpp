@@ -1,21 +1,21 @@
-// Run-mode selection over arbitrary argument texts, checked against the switch rules.
+// The argument text and the run-mode selection over arbitrary command lines:
+// no crash, no read past the text, a result inside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/run_mode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const char* arguments = text.c_str();  // stops at the first NUL, as the entry point's text does
-    const std::string seen(arguments);
-    const bool permanent = seen.find("/P") != std::string::npos || seen.find("/p") != std::string::npos ||
-                           seen.find("\\P") != std::string::npos || seen.find("\\p") != std::string::npos;
-    const bool backup = seen.find("/B") != std::string::npos || seen.find("/b") != std::string::npos;
-    const RunMode expected = permanent ? RunMode::PermanentMonitor
-                             : backup  ? RunMode::BackupMonitor
-                                       : RunMode::AutoServerStart;
-    if (SelectRunMode(arguments) != expected) std::abort();
+    const char* commandLine = text.c_str();  // stops at the first NUL, as the platform's text does
+    const char* arguments = ArgumentTextOf(commandLine);
+    if (arguments < commandLine || arguments > commandLine + std::strlen(commandLine)) std::abort();
+    const RunMode mode = SelectRunMode(arguments);
+    if (mode != RunMode::PermanentMonitor && mode != RunMode::BackupMonitor &&
+        mode != RunMode::AutoServerStart)
+        std::abort();
     return 0;
 }

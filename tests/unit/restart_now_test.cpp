@@ -7,20 +7,27 @@
 #include "app/run_mode.h"
 #include "fake_edge.h"
 
-TEST(RestartNow, NoServerLaunchesAndEndsWithTwo) {
-    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
-    RestartServerNow();
-    EXPECT_EQ(g_world.events,
-              (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1",
-                                        "launch C:\\FAX\\FAXSERVER.EXE", "stoptimer",
-                                        "destroydialog", "quit 2"}));
-}
-
-TEST(RestartNow, PermanentMonitorLaunchesAndGoesOn) {
-    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
-    RestartServerNow();
-    EXPECT_EQ(g_world.events, (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1",
-                                                        "launch C:\\FAX\\FAXSERVER.EXE"}));
+TEST(RestartNow, NoServerLaunchesAtOnce) {
+    const std::vector<std::string> launched = {"write RACS/AUTOSTARTOCCURED=1",
+                                               "launch C:\\FAX\\FAXSERVER.EXE"};
+    const std::vector<std::string> ended = {"stoptimer", "destroydialog", "quit 2"};
+    const struct {
+        RunMode mode;
+        bool ends;  // every mode but the crash watch ends with exit code 2
+    } cases[] = {
+        {RunMode::BackupMonitor, true},
+        {RunMode::AutoServerStart, true},
+        {RunMode::PermanentMonitor, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ResetWorld(static_cast<int>(c.mode));
+        RestartServerNow();
+        std::vector<std::string> expected = launched;
+        if (c.ends) expected.insert(expected.end(), ended.begin(), ended.end());
+        EXPECT_EQ(g_world.events, expected);
+        EXPECT_EQ(g_world.pausedMs, 0);
+    }
 }
 
 TEST(RestartNow, WaitsForAClosingServer) {

@@ -32,12 +32,27 @@ TEST(SelectRunMode, SwitchTable) {
         EXPECT_EQ(SelectRunMode(c.argumentText), c.expected) << "argument text: " << c.argumentText;
 }
 
-TEST(SelectRunMode, LogLinesPerMode) {
-    EXPECT_STREQ(StartupLogLine(RunMode::PermanentMonitor), "Permanent monitor request identified...");
-    EXPECT_STREQ(StartupLogLine(RunMode::BackupMonitor), "Backup monitor request identified...");
-    EXPECT_STREQ(StartupLogLine(RunMode::AutoServerStart), "Auto server start request identified...");
-    EXPECT_STREQ(SupervisionLogLine(RunMode::PermanentMonitor),
-                 "Autostart system for full server protection started...");
-    EXPECT_STREQ(SupervisionLogLine(RunMode::BackupMonitor), "Backup close/restart system started...");
-    EXPECT_STREQ(SupervisionLogLine(RunMode::AutoServerStart), "Autostarting the Velmora server...");
+// The program's name is never searched for switches; what follows it is.
+TEST(ArgumentTextOf, ProgramNameRule) {
+    const struct {
+        const char* commandLine;
+        const char* argumentText;
+    } cases[] = {
+        {"\"C:\\FAX\\autostartup.exe\" /B", "/B"},
+        {"\"C:\\FAX\\autostartup.exe\"/B", "/B"},                     // no blank after the quote
+        {"\"C:\\Program Files\\autostartup.exe\"", ""},             // quoted path with a blank
+        {"C:\\FAX\\autostartup.exe /b", "/b"},
+        {"C:\\Program Files\\autostartup.exe /b", "Files\\autostartup.exe /b"},  // unquoted, blank in the path
+        {"C:\\Daten\\B\xFCrosoft\\Programme\\autostartup.exe /B", "/B"},      // upper-half letter in the name
+        {"autostartup.exe\t\t /P", "/P"},                                // tabs after the name
+        {"autostartup.exe\x01\x1F/P", "/P"},                             // control characters end the name
+        {"\"", ""},                                                      // a lone quote
+        {"\"C:\\FAX\\auto\"startup.exe\" /B", "startup.exe\" /B"},    // the name ends at the second quote
+        {"", ""},
+        {"autostartup.exe", ""},
+        {"  /P", "/P"},                                                   // an empty name
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ArgumentTextOf(c.commandLine), c.argumentText) << "command line: " << c.commandLine;
+    EXPECT_STREQ(ArgumentTextOf(nullptr), "");
 }

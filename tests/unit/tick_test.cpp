@@ -27,30 +27,36 @@ bool Read(const std::string& key) {
 }
 }  // namespace
 
-TEST(CrashWatch, CadenceWithServerRunning) {
-    CrashedServerWorld();
-    g_world.ServerRunsFromNow();
-    RunTicks(100);
-    EXPECT_EQ(g_world.handleLookupTicks, (std::vector<int>{16, 31, 46, 61, 76, 91}));
-    EXPECT_TRUE(g_world.events.empty());
-}
-
-TEST(CrashWatch, CadenceAfterRestartsThatNeverComeUp) {
-    CrashedServerWorld();
-    RunTicks(60);
-    // A restart clears only the tick counter: 11 ticks to the next check.
-    EXPECT_EQ(g_world.handleLookupTicks, (std::vector<int>{16, 27, 38, 49, 60}));
-    EXPECT_EQ(g_world.Count("launch "), 5);
-    EXPECT_EQ(g_world.Count(kRestarted), 0);
-}
-
-TEST(CrashWatch, CadenceAfterSuccessfulRestartThenServerRuns) {
-    CrashedServerWorld();
-    g_world.launchStartsServerAfterMs = 300;
-    RunTicks(60);
-    // Restart on 16; the server then runs, so the checks after it find nothing.
-    EXPECT_EQ(g_world.handleLookupTicks, (std::vector<int>{16, 27, 42, 57}));
-    EXPECT_EQ(g_world.Count("launch "), 1);
+TEST(CrashWatch, Cadence) {
+    const struct {
+        const char* name;
+        bool serverRunning;
+        int64_t launchStartsServerAfterMs;  // -1: a launched server never shows its window
+        int ticks;
+        std::vector<int> checkTicks;
+        int launches;
+        int successLines;
+    } cases[] = {
+        // Warm-up to tick 11, five counted ticks, then every 15 ticks while all is well.
+        {"server running", true, -1, 100, {16, 31, 46, 61, 76, 91}, 0, 0},
+        // A restart clears only the tick counter: 11 ticks to the next check.
+        {"restarts that never come up", false, -1, 60, {16, 27, 38, 49, 60}, 5, 0},
+        // Restart on 16; the server then runs, so the checks after it find nothing.
+        {"restart that comes up", false, 300, 60, {16, 27, 42, 57}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrashedServerWorld();
+        if (c.serverRunning) g_world.ServerRunsFromNow();
+        g_world.launchStartsServerAfterMs = c.launchStartsServerAfterMs;
+        RunTicks(c.ticks);
+        EXPECT_EQ(g_world.handleLookupTicks, c.checkTicks);
+        EXPECT_EQ(g_world.Count("launch "), c.launches);
+        EXPECT_EQ(g_world.Count(kRestarted), c.successLines);
+        if (c.serverRunning) {
+            EXPECT_TRUE(g_world.events.empty());
+        }
+    }
 }
 
 TEST(CrashWatch, EachConditionFailingInTurn) {
