@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "supervision/run_mode.h"
+
 // Set by start-up.
 extern HINSTANCE g_instance;
 extern HWND g_mainWindow;
@@ -20,3 +22,16 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 // The close question, owned by the given window; true when answered Yes.
 bool AskCloseQuestion(HWND owner);
+
+// One instance per role in a session. False when another instance already
+// holds the role; the claim lasts as long as the process.
+bool ClaimRole(Role role);
+
+// Asks the running instance of the role to show its status dialog and come to
+// the front. Posted, so a busy instance answers when its tick ends.
+void AskRunningInstanceToShow(Role role);
+
+// The message that request arrives as, at every instance's main window;
+// its word parameter names the role.
+UINT ShowStatusMessage();
+void ShowStatusDialog();

@@ -5,6 +5,7 @@
 #include "app/run_mode.h"
 #include "files/restart_log.h"
 #include "resource.h"
+#include "supervision/shell.h"
 
 HINSTANCE g_instance = nullptr;
 HWND g_mainWindow = nullptr;
@@ -65,6 +66,14 @@ int RunMessageLoop(HACCEL accelerators) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_runMode = SelectRunMode(ArgumentTextOf(GetCommandLineA()));
     WriteRestartLog(StartupLogLine(g_runMode));
+
+    // A second copy of a role would start a second server: it only shows the first.
+    const Role role = RoleOf(g_runMode);
+    if (!ClaimRole(role)) {
+        WriteRestartLog("Autostart is already running - this copy is closing down...");
+        AskRunningInstanceToShow(role);
+        return kExitWithoutStart;
+    }
 
     char title[kResourceStringCapacity];
     char className[kResourceStringCapacity];

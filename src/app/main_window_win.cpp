@@ -5,6 +5,7 @@
 #include "app/run_mode.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
+#include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
 
@@ -53,6 +54,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
             OnCancelCommand(window);
+            return 0;
+        }
+        break;
+    // Never veto the end of the session; only start nothing into it.
+    case WM_QUERYENDSESSION:
+        OnSessionEnding();
+        return TRUE;
+    case WM_ENDSESSION:
+        OnSessionEnd(wParam != FALSE);
+        return 0;
+    default:
+        if (message == ShowStatusMessage() && message != 0) {
+            if (wParam == static_cast<WPARAM>(RoleOf(g_runMode))) ShowStatusDialog();
             return 0;
         }
         break;

@@ -6,6 +6,7 @@
 #include "files/data_file.h"
 #include "supervision/fax_server.h"
 #include "supervision/shell.h"
+#include "supervision/tick.h"
 
 namespace {
 const int kGoneProbes = 1001;
@@ -23,6 +24,7 @@ bool WaitForServerToGo() {
 }  // namespace
 
 void RestartServerNow() {
+    if (ServerStartsHeld()) return;
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     // Never start a second server beside one that will not go away.
     if (!WaitForServerToGo()) return;

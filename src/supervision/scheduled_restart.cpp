@@ -171,7 +171,8 @@ void CheckScheduledRestart(const LocalTime& now) {
     const bool due = std::strcmp(lastStart, today) != 0 &&
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
                      WarmUpPassed() && IsRestartTimeReached(now, schedule);
-    if (due) {
+    // Due while the session ends: it waits, and comes on a later tick.
+    if (due && !ServerStartsHeld()) {
         // Someone started the server already: nothing left to do.
         if (ProbeFaxServer()) {
             EndStatusDialog();

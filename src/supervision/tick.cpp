@@ -16,6 +16,7 @@ namespace {
 // The tick owns both counters; they live for the whole run.
 int32_t g_tickCounter = -1;        // -1 at start, climbs to 10 (the warm-up)
 int32_t g_crashCheckCounter = 0;   // permanent-monitor ticks since the warm-up
+bool g_serverStartsHeld = false;   // the session is ending
 
 const uint32_t kLaunchSettleMs = 2000;
 const int kWindowProbes = 101;
@@ -33,6 +34,7 @@ bool WaitForServerWindow() {
 // False when the server runs, so the tick may go on.
 bool StartServerIfAbsent() {
     if (ProbeFaxServer()) return false;
+    if (g_serverStartsHeld) return true;
     LaunchFaxServer(kServerBareName);
     PauseMilliseconds(kLaunchSettleMs);
     if (WaitForServerWindow()) {
@@ -64,6 +66,9 @@ void RunCrashCheck() {
         g_crashCheckCounter = 0;
         return;
     }
+    // Found while the session ends: the counters stay, so the check comes
+    // again on the first tick after the session goes on.
+    if (g_serverStartsHeld) return;
     WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
     FlushDataFile();
     WriteRestartLog("Autostart has identified improper fax server closedown...");
@@ -79,9 +84,13 @@ void RunCrashCheck() {
 
 bool WarmUpPassed() { return g_tickCounter >= kWarmUpTicks; }
 
+void HoldServerStarts(bool held) { g_serverStartsHeld = held; }
+bool ServerStartsHeld() { return g_serverStartsHeld; }
+
 void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
+    g_serverStartsHeld = false;
 }
 
 void OnSupervisionTick() {

@@ -319,6 +319,22 @@ int CloseAll() {
     return 0;
 }
 
+// Sends what the system sends at log-off: "query" (WM_QUERYENDSESSION), then
+// "end" or "cancel" (WM_ENDSESSION with TRUE or FALSE). Prints the answer.
+int EndSession(const char* step) {
+    HWND main = MainWindow();
+    if (main == nullptr) return 1;
+    const bool query = std::strcmp(step, "query") == 0;
+    const UINT message = query ? WM_QUERYENDSESSION : WM_ENDSESSION;
+    const WPARAM ending = std::strcmp(step, "end") == 0 ? TRUE : FALSE;
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(main, message, query ? 0 : ending, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                             20000, &result))
+        return 1;
+    std::printf("result=%lu\n", static_cast<unsigned long>(result));
+    return 0;
+}
+
 int CloseServer() {
     HWND server = FindWindowA(kServerClass, nullptr);
     return server != nullptr && PostMessageA(server, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -345,6 +361,7 @@ int main(int argc, char** argv) {
     if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
     if (command == "spawn" && argc >= 4) return Spawn(argv[2], argv[3], argc >= 5 ? std::atof(argv[4]) : 120);
     if (command == "close-all") return CloseAll();
+    if (command == "end-session" && argc >= 3) return EndSession(argv[2]);
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

@@ -784,13 +784,109 @@ def backup_monitor_without_data_file(w):
     check_equal(w.launches(), [], "launches")
 
 
+# ---------------------------------------------------------------- one instance per role, session end
+
+ALREADY = "Autostart is already running - this copy is closing down..."
+WITH_WINDOWS = "Autostart is closing down with Windows..."
+
+
+def watch_running_server(w):
+    """A crash watch over a running stand-in that published its handle."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    w.start_server()
+    p = w.start_app("/P")
+    w.wait_main_window()
+    w.wait_until(lambda: len(w.log_messages()) >= 2, 60, "the crash watch's start-up lines")
+    return p
+
+
+@scenario
+def second_crash_watch_shows_the_first(w):
+    p = watch_running_server(w)
+    check_equal(w.driver("dialog")[1].get("visible"), "0", "the crash watch's dialog before")
+    second = w.start_app("/P")
+    check_equal(w.wait_exit(second, 60), 0, "exit code of the second copy")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], STARTUP["/P"], ALREADY], "log")
+    w.wait_until(lambda: w.driver("dialog")[1].get("visible") == "1", 30, "the first copy's dialog to show")
+    w.still_running(p)
+    # The server dies without its mark: exactly one full-path launch follows.
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in")
+    w.wait_until(lambda: len(w.launches()) >= 2, 90, "the crash restart")
+    time.sleep(3)
+    check_equal(len(w.launches()), 2, "starts of the server (ours, then one restart)")
+    check_full_path_launch(w, w.launches()[1])
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code of the first copy")
+
+
+@scenario
+def second_backup_monitor_leaves_the_first(w):
+    w.write_data(waiting_data())
+    before = w.data_bytes()
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.wait_until(lambda: len(w.log_messages()) >= 2, 60, "the first copy's start-up lines")
+    second = w.start_app("/B")
+    check_equal(w.wait_exit(second, 60), 0, "exit code of the second copy")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], STARTUP["/B"], ALREADY], "log")
+    time.sleep(2)
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches")
+    check_equal(w.data_bytes(), before, "data file")
+    # A backup monitor beside a crash watch runs as before: they are different roles.
+    watcher = w.start_app("/P")
+    w.wait_until(lambda: len(w.log_messages()) >= 6, 60, "the crash watch's start-up lines")
+    check_equal(w.log_messages()[4:], [STARTUP["/P"], SUPERVISION["/P"]], "the crash watch's lines")
+    w.still_running(watcher)
+    w.still_running(p)
+    check_equal(w.driver("close-all")[1].get("closed"), "2", "instances closed")
+    check_equal(w.wait_exit(p), 0, "exit code of the backup monitor")
+    check_equal(w.wait_exit(watcher), 0, "exit code of the crash watch")
+
+
+@scenario
+def session_end_closes_down(w):
+    p = watch_running_server(w)
+    rc, answer = w.driver("end-session", "query")
+    check_equal((rc, answer.get("result")), (0, "1"), "answer to WM_QUERYENDSESSION")
+    check_equal(w.driver("end-session", "end")[0], 0, "sending WM_ENDSESSION")
+    check_equal(w.wait_exit(p, 60), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], WITH_WINDOWS], "log")
+    w.driver("close-server")
+    time.sleep(3)
+    check_equal(len(w.launches()), 1, "starts of the server (only ours)")
+
+
+@scenario
+def session_end_cancelled_then_crash_restart(w):
+    p = watch_running_server(w)
+    began = time.monotonic()
+    rc, answer = w.driver("end-session", "query")
+    check_equal((rc, answer.get("result")), (0, "1"), "answer to WM_QUERYENDSESSION")
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in")
+    # Past the first crash check (tick 16) and some more: nothing is started.
+    time.sleep(max(0.0, 24 - (time.monotonic() - began)))
+    check_equal(len(w.launches()), 1, "starts while the session was ending")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log while the session was ending")
+    w.still_running(p)
+    check_equal(w.driver("end-session", "cancel")[0], 0, "sending WM_ENDSESSION FALSE")
+    w.wait_until(lambda: len(w.launches()) >= 2, 60, "the crash restart after the session went on")
+    check_full_path_launch(w, w.launches()[1])
+    w.wait_until(lambda: len(w.log_messages()) >= 4, 60, "the restart lines")
+    check_equal(w.log_messages()[2:4], ["Autostart has identified improper fax server closedown...",
+                                        "Autostart is restarting fax server system..."], "restart lines")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
 # ---------------------------------------------------------------- robustness
 
 @scenario
 def concurrent_log_appends(w):
-    """Two writers and several instances append to one log at once: no line lost or torn."""
+    """Two writers and an instance of each role append to one log at once: no line lost or torn."""
     writer = os.path.join(w.root, "log_writer.exe")
     shutil.copy(w.opts.log_writer, writer)
+    w.write_data(waiting_data())
     w.write(w.path("restartlog.txt"), "2001/01/01  00:00:00 older line\r\n")
     first = "writer one " + "1" * 300
     second = "writer two " + "2" * 300
@@ -798,10 +894,10 @@ def concurrent_log_appends(w):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                for text in (first, second)]
     w.processes.extend(writers)
-    instances = [w.start_app("/P") for _ in range(4)]
+    instances = [w.start_app(switch) for switch in ("/P", "/B")]
     for p in writers:
         check_equal(p.wait(timeout=300), 0, "log writer exit code")
-    w.wait_until(lambda: len(w.log_messages()) >= 3009, 120, "every instance's start-up lines")
+    w.wait_until(lambda: len(w.log_messages()) >= 3005, 120, "every instance's start-up lines")
     time.sleep(2)
     check_equal(w.driver("close-all")[0], 0, "closing the instances")
     for p in instances:
@@ -809,8 +905,9 @@ def concurrent_log_appends(w):
     messages = w.log_messages()  # checks every line's stamp and CR LF
     check_equal(messages[0], "older line", "the old line")
     counts = {m: messages.count(m) for m in set(messages)}
-    check_equal(counts, {"older line": 1, first: 1500, second: 1500, STARTUP["/P"]: 4,
-                         SUPERVISION["/P"]: 4}, "lines by message")
+    check_equal(counts, {"older line": 1, first: 1500, second: 1500, STARTUP["/P"]: 1,
+                         SUPERVISION["/P"]: 1, STARTUP["/B"]: 1, SUPERVISION["/B"]: 1},
+                "lines by message")
 
 
 @scenario

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/restart_now.h"
+#include "app/run_mode.h"
+#include "fake_edge.h"
+#include "supervision/session.h"
+#include "supervision/tick.h"
+
+namespace {
+const char kFullPathLaunch[] = "launch C:\\FAX\\FAXSERVER.EXE";
+}  // namespace
+
+TEST(Roles, CrashWatchAloneStartingModesTogether) {
+    EXPECT_EQ(RoleOf(RunMode::PermanentMonitor), Role::CrashWatch);
+    EXPECT_EQ(RoleOf(RunMode::BackupMonitor), Role::ServerStart);
+    EXPECT_EQ(RoleOf(RunMode::AutoServerStart), Role::ServerStart);
+}
+
+TEST(SessionEnding, CrashFoundMeanwhileWaitsForTheSessionToGoOn) {
+    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+    g_world.registryHasHandle = true;
+    g_world.registryHandle = 0x1234;
+    OnSessionEnding();
+    RunTicks(40);
+    // Found on tick 16 and on every tick after it, but nothing is started or marked.
+    EXPECT_EQ(g_world.handleLookupTicks.front(), 16);
+    EXPECT_EQ(g_world.handleLookupTicks.size(), 25u);
+    EXPECT_TRUE(g_world.events.empty());
+
+    OnSessionEnd(false);
+    RunTicks(1);
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write SAFETYSTART/RESTARTED=1", "flush",
+                                        "log Autostart has identified improper fax server closedown...",
+                                        "log Autostart is restarting fax server system...",
+                                        kFullPathLaunch}));
+}
+
+TEST(SessionEnding, ScheduledRestartWaits) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+    OnSessionEnding();
+    RunTicks(30);
+    EXPECT_EQ(g_world.exitCode, -1);
+    EXPECT_TRUE(g_world.events.empty());
+    EXPECT_EQ(g_world.texts[1001], "Waiting to restart Velmora at 08:30...");
+
+    OnSessionEnd(false);
+    RunTicks(1);
+    EXPECT_TRUE(g_world.Has(kFullPathLaunch));
+    EXPECT_EQ(g_world.exitCode, 1);
+}
+
+TEST(SessionEnding, NoAutoStartNorRestartNow) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    OnSessionEnding();
+    RunTicks(5);
+    RestartServerNow();
+    EXPECT_TRUE(g_world.events.empty());
+    EXPECT_EQ(g_world.pausedMs, 0);
+
+    OnSessionEnd(false);
+    RestartServerNow();
+    EXPECT_TRUE(g_world.Has(kFullPathLaunch));
+}
+
+TEST(SessionEnding, EndedClosesDownWithoutTouchingTheDataFile) {
+    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+    RunTicks(3);
+    OnSessionEnding();
+    OnSessionEnd(true);
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"stoptimer", "log Autostart is closing down with Windows...",
+                                        "closedown", "quit 0"}));
+    EXPECT_EQ(g_world.exitCode, 0);
+}
