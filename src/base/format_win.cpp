@@ -16,11 +16,3 @@ bool FormatTextV(char* out, size_t capacity, const char* format, va_list args) {
     }
     return true;
 }
-
-bool FormatText(char* out, size_t capacity, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const bool fitted = FormatTextV(out, capacity, format, args);
-    va_end(args);
-    return fitted;
-}
