@@ -7,7 +7,6 @@
 namespace {
 const char* const kRoleMutexNames[] = {"Local\\AUTOSTARTUP.CrashWatch",
                                        "Local\\AUTOSTARTUP.ServerStart"};
-const char kMainWindowClass[] = "AUTOSTARTUP";
 UINT g_showStatusMessage = 0;
 }  // namespace
 
@@ -30,14 +29,13 @@ void AskRunningInstanceToShow(Role role) {
     if (message == 0) return;
     // The first copy may then take the foreground from this one.
     AllowSetForegroundWindow(ASFW_ANY);
-    HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, kMainWindowClass, nullptr)) != nullptr)
-        PostMessageA(window, message, static_cast<WPARAM>(role), 0);
+    // Every instance's main window is a top-level window and hears it; each
+    // answers only for its own role, and no other program knows the message.
+    PostMessageA(HWND_BROADCAST, message, static_cast<WPARAM>(role), 0);
 }
 
 void ShowStatusDialog() {
     if (g_statusDialog == nullptr) return;
     ShowWindow(g_statusDialog, SW_SHOWNORMAL);
-    SetWindowPos(g_statusDialog, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(g_statusDialog);
 }
