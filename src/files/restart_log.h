@@ -13,5 +13,6 @@ const size_t kLogMessageMax = 1000;
 size_t FormatLogLine(const LocalTime& time, const char* message, char* buffer,
                      size_t capacity);
 
-// Appends one line; a log that cannot be opened loses the line silently.
+// Appends one whole line; a log that cannot be opened, or whose append lock
+// another program holds for longer than a moment, loses the line silently.
 void WriteRestartLog(const char* message);
