@@ -17,8 +17,10 @@ set -euo pipefail
 
 ROOT=${AUTOSTARTUP_WIN32_ROOT:-/var/cache/autostartup/win32-root}
 CHECKOUT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-# What the root holds; a root made for another list is made again.
-ROOT_PACKAGES="wine wine32 wine64 xvfb python3 qemu-user-static/bookworm-backports"
+# What the root holds; a root made for other lists is made again.
+QEMU_PACKAGES="qemu-user-static"   # from bookworm-backports
+WINE_PACKAGES="wine wine32 wine64 xvfb python3"
+root_contents() { echo "$WINE_PACKAGES $QEMU_PACKAGES/bookworm-backports"; }
 READY=$ROOT/.autostartup-root
 
 die() { echo "win32-root: $*" >&2; exit 1; }
@@ -96,25 +98,27 @@ SOURCES
     # The host's apt settings (the mirror may serve dated snapshots, for one).
     cp /etc/apt/apt.conf.d/* "$ROOT/etc/apt/apt.conf.d/" 2>/dev/null || true
     began=$SECONDS
+    # shellcheck disable=SC2086  # one word per package
     enter / sh -ec '
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -qq
-        apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user-static
-    ' >"$ROOT.apt.log" 2>&1 || die "installing qemu-user-static failed; see $ROOT.apt.log"
+        apt-get install -y -qq --no-install-recommends -t bookworm-backports "$@"
+    ' sh $QEMU_PACKAGES >"$ROOT.apt.log" 2>&1 || die "installing qemu-user-static failed; see $ROOT.apt.log"
     register_qemu
+    # shellcheck disable=SC2086  # one word per package
     enter / sh -ec '
         export DEBIAN_FRONTEND=noninteractive
         dpkg --add-architecture i386
         apt-get update -qq
-        apt-get install -y -qq --no-install-recommends wine wine32 wine64 xvfb python3
+        apt-get install -y -qq --no-install-recommends "$@"
         apt-get clean
-    ' >>"$ROOT.apt.log" 2>&1 || die "installing Wine failed; see $ROOT.apt.log"
+    ' sh $WINE_PACKAGES >>"$ROOT.apt.log" 2>&1 || die "installing Wine failed; see $ROOT.apt.log"
     echo "win32-root: Wine and its 32-bit part in $((SECONDS - began)) s"
-    echo "$ROOT_PACKAGES" >"$READY"
+    root_contents >"$READY"
 }
 
 ensure() {
-    if [ ! -f "$READY" ] || [ "$(cat "$READY")" != "$ROOT_PACKAGES" ]; then
+    if [ ! -f "$READY" ] || [ "$(cat "$READY")" != "$(root_contents)" ]; then
         make_root
     else
         echo "win32-root: reusing $ROOT"

@@ -6,7 +6,7 @@
 
 // Formats into out, never past capacity, and always terminates a non-empty
 // buffer, also when the text is cut. True when the whole text fitted.
-// Only the plain conversions (%d, %02d, %s, %.*s, %lu) are meant for it: on
+// Only the plain conversions (%d, %02d, %s, %.*s) are meant for it: on
 // Windows it runs over the system C library's formatter.
 bool FormatText(char* out, size_t capacity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
