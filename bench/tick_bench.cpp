@@ -3,7 +3,7 @@
 // reports the difference per tick, so start-up costs drop out.
 #include <cstdlib>
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "supervision/tick.h"
 
 int main(int argc, char** argv) {

@@ -33,5 +33,5 @@ void AskRunningInstanceToShow(Role role);
 
 // The message that request arrives as, at every instance's main window;
 // its word parameter names the role.
-UINT ShowStatusMessage();
+UINT ShowStatusMessageId();
 void ShowStatusDialog();

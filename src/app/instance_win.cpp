@@ -17,7 +17,7 @@ bool ClaimRole(Role role) {
     return mutex == nullptr || GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
-UINT ShowStatusMessage() {
+UINT ShowStatusMessageId() {
     // Registered on first use; the same name gives the same number in every process.
     if (g_showStatusMessage == 0)
         g_showStatusMessage = RegisterWindowMessageA("AUTOSTARTUP.ShowStatus");
@@ -25,7 +25,7 @@ UINT ShowStatusMessage() {
 }
 
 void AskRunningInstanceToShow(Role role) {
-    const UINT message = ShowStatusMessage();
+    const UINT message = ShowStatusMessageId();
     if (message == 0) return;
     // The first copy may then take the foreground from this one.
     AllowSetForegroundWindow(ASFW_ANY);

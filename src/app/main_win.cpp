@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/app_win.h"
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "files/restart_log.h"
 #include "resource.h"
 #include "supervision/shell.h"

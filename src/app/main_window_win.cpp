@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/app_win.h"
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "supervision/session.h"
@@ -62,10 +62,13 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnSessionEnding();
         return TRUE;
     case WM_ENDSESSION:
-        OnSessionEnd(wParam != FALSE);
+        if (wParam != FALSE)
+            OnSessionEnded();
+        else
+            OnSessionEndCancelled();
         return 0;
     default:
-        if (message == ShowStatusMessage() && message != 0) {
+        if (message == ShowStatusMessageId() && message != 0) {
             if (wParam == static_cast<WPARAM>(RoleOf(g_runMode))) ShowStatusDialog();
             return 0;
         }

@@ -1,12 +1,12 @@
 // Restart now: mark the data file, let a closing server go, then launch it from here.
 #include "app/restart_now.h"
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "base/environment.h"
 #include "files/data_file.h"
 #include "supervision/fax_server.h"
+#include "supervision/session.h"
 #include "supervision/shell.h"
-#include "supervision/tick.h"
 
 namespace {
 const int kGoneProbes = 1001;

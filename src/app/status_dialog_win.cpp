@@ -3,7 +3,7 @@
 
 #include "app/app_win.h"
 #include "app/restart_now.h"
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "resource.h"
 
 HWND g_statusDialog = nullptr;

@@ -10,8 +10,8 @@
 #include "files/restart_log.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
+#include "supervision/session.h"
 #include "supervision/shell.h"
-#include "supervision/tick.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool IsRestartTimeReached(const LocalTime& now, const RestartSchedule& schedule)
     return nowMinutes >= dueMinutes;
 }
 
-void CheckScheduledRestart(const LocalTime& now) {
+void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     char today[4];
     GetDayName(today, now.dayOfWeek, 1);
 
@@ -170,7 +170,7 @@ void CheckScheduledRestart(const LocalTime& now) {
     ReadDataString(kSectionAutoClose, kKeyLastStart, "NONE", lastStart, sizeof lastStart);
     const bool due = std::strcmp(lastStart, today) != 0 &&
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
-                     WarmUpPassed() && IsRestartTimeReached(now, schedule);
+                     warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.
     if (due && !ServerStartsHeld()) {
         // Someone started the server already: nothing left to do.

@@ -27,4 +27,5 @@ RestartSchedule ComputeRestartSchedule(const char* closeDay, const char* closeTi
 // True once the time of day has reached the restart time.
 bool IsRestartTimeReached(const LocalTime& now, const RestartSchedule& schedule);
 
-void CheckScheduledRestart(const LocalTime& now);
+// One tick's look at the scheduled restart; nothing is due before the warm-up.
+void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed);

@@ -1,19 +1,24 @@
-// The session's end as supervision sees it.
+// The session's end as supervision sees it; the hold is this file's alone.
 #include "supervision/session.h"
 
 #include "files/restart_log.h"
 #include "supervision/shell.h"
-#include "supervision/tick.h"
 
-void OnSessionEnding() { HoldServerStarts(true); }
+namespace {
+bool g_serverStartsHeld = false;  // the session is ending
+}  // namespace
 
-void OnSessionEnd(bool ending) {
-    if (!ending) {
-        HoldServerStarts(false);
-        return;
-    }
-    HoldServerStarts(true);
+void OnSessionEnding() { g_serverStartsHeld = true; }
+
+void OnSessionEnded() {
+    g_serverStartsHeld = true;
     StopSupervisionTimer();
     WriteRestartLog("Autostart is closing down with Windows...");
     CloseDownMainWindow();
 }
+
+void OnSessionEndCancelled() { g_serverStartsHeld = false; }
+
+bool ServerStartsHeld() { return g_serverStartsHeld; }
+
+void ResetSession() { g_serverStartsHeld = false; }

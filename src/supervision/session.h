@@ -1,9 +1,18 @@
 // Windows ending the session (log-off, shut-down): never start a server into it.
 #pragma once
 
-// The session is about to end: from now on no server is started.
+// Windows asks whether the session may end: from now on no server is started.
 void OnSessionEnding();
 
-// The session ends after all (true): close down at once, the data file left
-// alone. Or the end was cancelled (false): supervision goes on as before.
-void OnSessionEnd(bool ending);
+// The session ends after all: close down at once, the data file left alone.
+void OnSessionEnded();
+
+// The end was cancelled: supervision goes on where it was.
+void OnSessionEndCancelled();
+
+// While the session ends no server is started: not by the auto start, the
+// crash watch, the scheduled restart or Restart now. Their counters stay.
+bool ServerStartsHeld();
+
+// Back to the state at process start (for the tests' fresh runs).
+void ResetSession();

@@ -10,13 +10,13 @@
 #include "supervision/handle_lookup.h"
 #include "supervision/run_mode.h"
 #include "supervision/scheduled_restart.h"
+#include "supervision/session.h"
 #include "supervision/shell.h"
 
 namespace {
 // The tick owns both counters; they live for the whole run.
 int32_t g_tickCounter = -1;        // -1 at start, climbs to 10 (the warm-up)
 int32_t g_crashCheckCounter = 0;   // permanent-monitor ticks since the warm-up
-bool g_serverStartsHeld = false;   // the session is ending
 
 const uint32_t kLaunchSettleMs = 2000;
 const int kWindowProbes = 101;
@@ -34,7 +34,7 @@ bool WaitForServerWindow() {
 // False when the server runs, so the tick may go on.
 bool StartServerIfAbsent() {
     if (ProbeFaxServer()) return false;
-    if (g_serverStartsHeld) return true;
+    if (ServerStartsHeld()) return true;
     LaunchFaxServer(kServerBareName);
     PauseMilliseconds(kLaunchSettleMs);
     if (WaitForServerWindow()) {
@@ -68,7 +68,7 @@ void RunCrashCheck() {
     }
     // Found while the session ends: the counters stay, so the check comes
     // again on the first tick after the session goes on.
-    if (g_serverStartsHeld) return;
+    if (ServerStartsHeld()) return;
     WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
     FlushDataFile();
     WriteRestartLog("Autostart has identified improper fax server closedown...");
@@ -82,15 +82,9 @@ void RunCrashCheck() {
 }
 }  // namespace
 
-bool WarmUpPassed() { return g_tickCounter >= kWarmUpTicks; }
-
-void HoldServerStarts(bool held) { g_serverStartsHeld = held; }
-bool ServerStartsHeld() { return g_serverStartsHeld; }
-
 void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
-    g_serverStartsHeld = false;
 }
 
 void OnSupervisionTick() {
@@ -108,5 +102,5 @@ void OnSupervisionTick() {
         RunCrashCheck();
         return;
     }
-    CheckScheduledRestart(now);
+    CheckScheduledRestart(now, g_tickCounter >= kWarmUpTicks);
 }

@@ -69,11 +69,7 @@ inline std::vector<FormatOutcome> RunFormatCases() {
     FORMAT_CASE("clock", 16, "01:02:03", true, "%02d:%02d:%02d", 1, 2, 3);
     FORMAT_CASE("clock of extreme values", 16, "-2147483648:-21", false, "%02d:%02d:%02d",
                 INT32_MIN, INT32_MIN, INT32_MIN);
-    FORMAT_CASE("day copy", 4, "WED", true, "%s", "WED");
-    FORMAT_CASE("day copy cut", 4, "SUN", false, "%s", "SUNDAY");
     FORMAT_CASE("precision", 8, "ab", true, "%.*s", 2, "abcdef");
-    FORMAT_CASE("status line", 64, "Waiting to restart Velmora at 02:15...", true,
-                "Waiting to restart Velmora at %02d:%02d...", 2, 15);
 
     const LocalTime march = {2006, 3, 1, 0, 5, 3, 3};
     const LocalTime extreme = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 0};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "fake_edge.h"
 #include "supervision/scheduled_restart.h"
 

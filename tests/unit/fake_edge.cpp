@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "base/decimal.h"
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
+#include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
 
@@ -49,6 +50,7 @@ void ResetWorld(int runMode) {
     g_nextTickMs = 1000;
     g_runMode = static_cast<RunMode>(runMode);
     ResetSupervisionCounters();
+    ResetSession();
 }
 
 void StartProgramAgain(int runMode) {
@@ -63,6 +65,7 @@ void StartProgramAgain(int runMode) {
     g_nextTickMs = g_world.nowMs + 1000;
     g_runMode = static_cast<RunMode>(runMode);
     ResetSupervisionCounters();
+    ResetSession();
 }
 
 int RunTicks(int count) {

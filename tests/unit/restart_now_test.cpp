@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/restart_now.h"
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "fake_edge.h"
 
 TEST(RestartNow, NoServerLaunchesAtOnce) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "fake_edge.h"
 #include "resource.h"
 #include "supervision/scheduled_restart.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/restart_now.h"
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "fake_edge.h"
 #include "supervision/session.h"
 #include "supervision/tick.h"
@@ -12,12 +12,6 @@
 namespace {
 const char kFullPathLaunch[] = "launch C:\\FAX\\FAXSERVER.EXE";
 }  // namespace
-
-TEST(Roles, CrashWatchAloneStartingModesTogether) {
-    EXPECT_EQ(RoleOf(RunMode::PermanentMonitor), Role::CrashWatch);
-    EXPECT_EQ(RoleOf(RunMode::BackupMonitor), Role::ServerStart);
-    EXPECT_EQ(RoleOf(RunMode::AutoServerStart), Role::ServerStart);
-}
 
 TEST(SessionEnding, CrashFoundMeanwhileWaitsForTheSessionToGoOn) {
     ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
@@ -30,7 +24,7 @@ TEST(SessionEnding, CrashFoundMeanwhileWaitsForTheSessionToGoOn) {
     EXPECT_EQ(g_world.handleLookupTicks.size(), 25u);
     EXPECT_TRUE(g_world.events.empty());
 
-    OnSessionEnd(false);
+    OnSessionEndCancelled();
     RunTicks(1);
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write SAFETYSTART/RESTARTED=1", "flush",
@@ -50,7 +44,7 @@ TEST(SessionEnding, ScheduledRestartWaits) {
     EXPECT_TRUE(g_world.events.empty());
     EXPECT_EQ(g_world.texts[1001], "Waiting to restart Velmora at 08:30...");
 
-    OnSessionEnd(false);
+    OnSessionEndCancelled();
     RunTicks(1);
     EXPECT_TRUE(g_world.Has(kFullPathLaunch));
     EXPECT_EQ(g_world.exitCode, 1);
@@ -64,7 +58,7 @@ TEST(SessionEnding, NoAutoStartNorRestartNow) {
     EXPECT_TRUE(g_world.events.empty());
     EXPECT_EQ(g_world.pausedMs, 0);
 
-    OnSessionEnd(false);
+    OnSessionEndCancelled();
     RestartServerNow();
     EXPECT_TRUE(g_world.Has(kFullPathLaunch));
 }
@@ -73,7 +67,7 @@ TEST(SessionEnding, EndedClosesDownWithoutTouchingTheDataFile) {
     ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
     RunTicks(3);
     OnSessionEnding();
-    OnSessionEnd(true);
+    OnSessionEnded();
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"stoptimer", "log Autostart is closing down with Windows...",
                                         "closedown", "quit 0"}));

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 #include "fake_edge.h"
 #include "resource.h"
 

@@ -1,4 +1,4 @@
-// Choosing the run mode from the argument text, and the log lines of each mode.
+// Reading the command line: the argument text, the run-mode switches, and the log lines of each mode.
 #pragma once
 
 #include "supervision/run_mode.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/run_mode.h"
+#include "app/command_line.h"
 
 namespace {
 struct Case {

@@ -1,5 +1,6 @@
-// Run-mode selection: a case-sensitive substring search, permanent switches first.
-#include "app/run_mode.h"
+// The command line: the argument text after the program's name, and a
+// case-sensitive search of it for the switches, permanent ones first.
+#include "app/command_line.h"
 
 #include <cstring>
 
