@@ -49,7 +49,8 @@ void DestroyStatusDialog() {}
 void CloseDownMainWindow() {}
 void SetDialogText(int, const char* text) { CopyText(g_text, sizeof g_text, text); }
 bool ProbeFaxServer() { return true; }
-void LaunchFaxServer(const char*) {}
+bool LaunchFaxServer(const char*) { return true; }
+bool WindowsEndingSession() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }
 void InitDataFilePath() {}

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "base/environment.h"
 #include "files/data_file.h"
+#include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
@@ -28,7 +29,14 @@ void RestartServerNow() {
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     // Never start a second server beside one that will not go away.
     if (!WaitForServerToGo()) return;
-    LaunchFaxServerFullPath();
+    // The launch asks about the session's end again: the wait handled no message.
+    const LaunchResult result = StartFaxServerFullPath();
+    if (result == LaunchResult::Held) return;
+    // Not started: the program stays, and the button may be pressed again.
+    if (result == LaunchResult::Failed) {
+        WriteRestartLog(kLaunchFailedLine);
+        return;
+    }
     if (g_runMode == RunMode::PermanentMonitor) return;
     StopSupervisionTimer();
     DestroyStatusDialog();

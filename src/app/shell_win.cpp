@@ -19,6 +19,8 @@ void CloseDownMainWindow() {
     DestroyWindow(g_mainWindow);
 }
 
+bool WindowsEndingSession() { return GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
+
 void SetDialogText(int controlId, const char* text) {
     switch (controlId) {
     case IDC_STATUS_TEXT:

@@ -3,8 +3,15 @@
 
 #include "base/environment.h"
 #include "base/format.h"
+#include "supervision/session.h"
 
 const char kServerBareName[] = "faxserver.exe";
+const char kLaunchFailedLine[] = "Autostart could not start the fax server - retrying...";
+
+LaunchResult StartFaxServer(const char* file) {
+    if (ServerStartsHeld()) return LaunchResult::Held;
+    return LaunchFaxServer(file) ? LaunchResult::Started : LaunchResult::Failed;
+}
 
 bool BuildServerPath(const char* directory, char* out, size_t capacity) {
     if (!FormatText(out, capacity, "%s\\FAXSERVER.EXE", directory)) {
@@ -14,10 +21,11 @@ bool BuildServerPath(const char* directory, char* out, size_t capacity) {
     return true;
 }
 
-void LaunchFaxServerFullPath() {
+LaunchResult StartFaxServerFullPath() {
+    if (ServerStartsHeld()) return LaunchResult::Held;
     char directory[kCurrentDirectoryCapacity];
     char path[kServerPathCapacity];
-    if (!ReadCurrentDirectory(directory, sizeof directory)) return;
-    if (!BuildServerPath(directory, path, sizeof path)) return;
-    LaunchFaxServer(path);
+    if (!ReadCurrentDirectory(directory, sizeof directory)) return LaunchResult::Failed;
+    if (!BuildServerPath(directory, path, sizeof path)) return LaunchResult::Failed;
+    return StartFaxServer(path);
 }

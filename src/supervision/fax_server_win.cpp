@@ -5,6 +5,8 @@
 
 bool ProbeFaxServer() { return FindWindowA("Velmora_Server_Class", nullptr) != nullptr; }
 
-void LaunchFaxServer(const char* file) {
-    ShellExecuteA(nullptr, "open", file, "", "", SW_SHOWNORMAL);
+bool LaunchFaxServer(const char* file) {
+    // Above 32 means started; anything else is an error code.
+    const HINSTANCE result = ShellExecuteA(nullptr, "open", file, "", "", SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
 }

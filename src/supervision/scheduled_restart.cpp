@@ -62,11 +62,40 @@ int32_t Clamp32(int64_t value) {
     return static_cast<int32_t>(value);
 }
 
+// A restart whose launch did not start the server (the program held open by
+// a backup, say) is tried again every few ticks until it does.
+struct PendingLaunch {
+    bool pending;
+    int32_t ticks;  // since the last attempt
+};
+PendingLaunch g_pendingLaunch = {false, 0};
+const int32_t kLaunchRetryTicks = 5;
+
 bool IsMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
 
 void AbortCheck(const char* logLine) {
     WriteRestartLog(logLine);
     CloseDownMainWindow();
+}
+
+void CloseDownAfterStart() {
+    StopSupervisionTimer();
+    WriteRestartLog("Autostart is now closing down...");
+    EndStatusDialog();
+    EndMessageLoop(kExitServerStarted);
+}
+
+// Launches, or leaves the launch pending. Only a failure of the first attempt
+// is logged: a long backup must not fill the log.
+void LaunchOrRetryLater(bool firstAttempt) {
+    const LaunchResult result = StartFaxServerFullPath();
+    if (result == LaunchResult::Started) {
+        g_pendingLaunch.pending = false;
+        CloseDownAfterStart();
+        return;
+    }
+    if (firstAttempt && result == LaunchResult::Failed) WriteRestartLog(kLaunchFailedLine);
+    g_pendingLaunch = PendingLaunch{true, 0};
 }
 
 void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
@@ -76,11 +105,22 @@ void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
     WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     WriteRestartLog("Autostart is restarting fax server system after specified delay period...");
-    LaunchFaxServerFullPath();
-    StopSupervisionTimer();
-    WriteRestartLog("Autostart is now closing down...");
-    EndStatusDialog();
-    EndMessageLoop(kExitServerStarted);
+    LaunchOrRetryLater(true);
+}
+
+// A tick while the launch is pending: nothing else of the restart happens, so
+// the keys keep the time of the first attempt and the status lines stand.
+void RetryPendingLaunch() {
+    if (++g_pendingLaunch.ticks < kLaunchRetryTicks) return;
+    g_pendingLaunch.ticks = 0;
+    // Someone started the server meanwhile: a second one must not follow.
+    if (ProbeFaxServer()) {
+        g_pendingLaunch.pending = false;
+        EndStatusDialog();
+        EndMessageLoop(kExitWithoutStart);
+        return;
+    }
+    LaunchOrRetryLater(false);
 }
 
 void ShowStatusLines(const RestartSchedule& schedule) {
@@ -144,6 +184,10 @@ bool IsRestartTimeReached(const LocalTime& now, const RestartSchedule& schedule)
 }
 
 void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
+    if (g_pendingLaunch.pending) {
+        RetryPendingLaunch();
+        return;
+    }
     char today[4];
     GetDayName(today, now.dayOfWeek, 1);
 
@@ -183,3 +227,5 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     }
     ShowStatusLines(schedule);
 }
+
+void ResetScheduledRestart() { g_pendingLaunch = PendingLaunch{false, 0}; }

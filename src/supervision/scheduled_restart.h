@@ -28,4 +28,8 @@ RestartSchedule ComputeRestartSchedule(const char* closeDay, const char* closeTi
 bool IsRestartTimeReached(const LocalTime& now, const RestartSchedule& schedule);
 
 // One tick's look at the scheduled restart; nothing is due before the warm-up.
+// A restart whose launch failed is tried again every five ticks instead.
 void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed);
+
+// Back to the state at process start (for the tests' fresh runs).
+void ResetScheduledRestart();

@@ -19,6 +19,6 @@ void OnSessionEnded() {
 
 void OnSessionEndCancelled() { g_serverStartsHeld = false; }
 
-bool ServerStartsHeld() { return g_serverStartsHeld; }
+bool ServerStartsHeld() { return g_serverStartsHeld || WindowsEndingSession(); }
 
 void ResetSession() { g_serverStartsHeld = false; }

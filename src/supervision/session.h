@@ -12,6 +12,8 @@ void OnSessionEndCancelled();
 
 // While the session ends no server is started: not by the auto start, the
 // crash watch, the scheduled restart or Restart now. Their counters stay.
+// Windows is asked too: a log-off may begin while a wait keeps the query from
+// being handled.
 bool ServerStartsHeld();
 
 // Back to the state at process start (for the tests' fresh runs).

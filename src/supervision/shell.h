@@ -15,5 +15,8 @@ void DestroyStatusDialog();
 // Ends the status dialog and destroys the main window, which ends the loop with 0.
 void CloseDownMainWindow();
 
+// True once Windows has begun to end the session, even before the query arrives.
+bool WindowsEndingSession();
+
 // Sets the text of IDC_STATUS_TEXT, IDC_CLOSED_TEXT or IDC_CLOCK_TEXT.
 void SetDialogText(int controlId, const char* text);

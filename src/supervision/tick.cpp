@@ -34,8 +34,8 @@ bool WaitForServerWindow() {
 // False when the server runs, so the tick may go on.
 bool StartServerIfAbsent() {
     if (ProbeFaxServer()) return false;
-    if (ServerStartsHeld()) return true;
-    LaunchFaxServer(kServerBareName);
+    // A failed launch is tried again on the next tick, after the usual wait.
+    if (StartFaxServer(kServerBareName) == LaunchResult::Held) return true;
     PauseMilliseconds(kLaunchSettleMs);
     if (WaitForServerWindow()) {
         WriteRestartLog("Autostart HAS started fax server successfully...");
@@ -73,8 +73,10 @@ void RunCrashCheck() {
     FlushDataFile();
     WriteRestartLog("Autostart has identified improper fax server closedown...");
     WriteRestartLog("Autostart is restarting fax server system...");
-    LaunchFaxServerFullPath();
-    // The crash-check counter stays, so the next check comes after the warm-up alone.
+    // Held only if the session began to end just now: the check comes again.
+    if (StartFaxServerFullPath() == LaunchResult::Held) return;
+    // The crash-check counter stays, so the next check comes after the warm-up
+    // alone; a launch that failed is tried again then.
     g_tickCounter = 0;
     if (ProbeFaxServer()) return;
     if (WaitForServerWindow())

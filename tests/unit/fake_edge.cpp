@@ -10,6 +10,7 @@
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
+#include "supervision/scheduled_restart.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
@@ -51,6 +52,7 @@ void ResetWorld(int runMode) {
     g_runMode = static_cast<RunMode>(runMode);
     ResetSupervisionCounters();
     ResetSession();
+    ResetScheduledRestart();
 }
 
 void StartProgramAgain(int runMode) {
@@ -66,6 +68,7 @@ void StartProgramAgain(int runMode) {
     g_runMode = static_cast<RunMode>(runMode);
     ResetSupervisionCounters();
     ResetSession();
+    ResetScheduledRestart();
 }
 
 int RunTicks(int count) {
@@ -129,6 +132,7 @@ void CloseDownMainWindow() {
     g_world.timerStopped = true;
     EndMessageLoop(kExitWithoutStart);
 }
+bool WindowsEndingSession() { return g_world.nowMs >= g_world.windowsEndsSessionAt; }
 void SetDialogText(int controlId, const char* text) { g_world.texts[controlId] = text; }
 
 // ---- fax server ----
@@ -137,12 +141,17 @@ bool ProbeFaxServer() {
     return g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
 }
 
-void LaunchFaxServer(const char* file) {
+bool LaunchFaxServer(const char* file) {
     g_world.events.push_back(std::string("launch ") + file);
+    if (g_world.launchFailures > 0) {
+        --g_world.launchFailures;
+        return false;
+    }
     if (g_world.launchStartsServerAfterMs >= 0) {
         g_world.serverAppearsAt = g_world.nowMs + g_world.launchStartsServerAfterMs;
         g_world.serverGoesAt = INT64_MAX;
     }
+    return true;
 }
 
 // ---- handle lookup ----

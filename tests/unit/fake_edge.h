@@ -22,6 +22,10 @@ struct FakeWorld {
     int64_t serverGoesAt = INT64_MAX;
     // When >= 0, each launch makes the window appear this long after it.
     int64_t launchStartsServerAfterMs = -1;
+    // The next this many launches fail (the shell cannot open the program).
+    int launchFailures = 0;
+    // Windows says the session is ending from this time on.
+    int64_t windowsEndsSessionAt = INT64_MAX;
 
     bool administrator = true;
     bool registryHasHandle = false;
@@ -29,7 +33,7 @@ struct FakeWorld {
 
     std::string currentDirectory = "C:\\FAX";
 
-    // What the code did, in order: "launch X", "log X", "write S/K=V", "flush",
+    // What the code did, in order: "launch X" (also a failed one), "log X", "write S/K=V", "flush",
     // "stoptimer", "enddialog", "destroydialog", "closedown", "quit N".
     std::vector<std::string> events;
     std::map<int, std::string> texts;  // dialog control id -> last text

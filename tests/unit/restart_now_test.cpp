@@ -59,3 +59,28 @@ TEST(RestartNow, DirectoryTooLongLaunchesNothingCut) {
     RestartServerNow();
     EXPECT_TRUE(g_world.Has("launch " + g_world.currentDirectory + "\\FAXSERVER.EXE"));
 }
+
+TEST(RestartNow, FailedLaunchStaysAndCanBePressedAgain) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.launchFailures = 1;
+    RestartServerNow();
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1", "launch C:\\FAX\\FAXSERVER.EXE",
+                                        "log Autostart could not start the fax server - retrying..."}));
+    EXPECT_EQ(g_world.exitCode, -1);
+    EXPECT_FALSE(g_world.timerStopped);
+    RestartServerNow();
+    EXPECT_EQ(g_world.Count("launch "), 2);
+    EXPECT_EQ(g_world.exitCode, 2);
+}
+
+TEST(RestartNow, SessionEndingDuringTheWaitLaunchesNothing) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.ServerRunsFromNow();
+    g_world.serverGoesAt = 3000;
+    g_world.windowsEndsSessionAt = 1000;  // Windows begins the log-off mid-wait
+    RestartServerNow();
+    EXPECT_EQ(g_world.pausedMs, 3000);
+    EXPECT_EQ(g_world.events, std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1"});
+    EXPECT_EQ(g_world.exitCode, -1);
+}

@@ -194,3 +194,40 @@ TEST(ScheduledRestart, KeysReadAfreshEachTick) {
     RunTicks(1);
     EXPECT_EQ(g_world.exitCode, 1);
 }
+
+TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
+    // The due tick 11, where the first launch fails; the second fails silently.
+    BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
+    g_world.launchFailures = 2;
+    RunTicks(16);
+    EXPECT_EQ(g_world.exitCode, -1);
+    EXPECT_FALSE(g_world.timerStopped);
+    EXPECT_EQ(g_world.Count("launch "), 2);
+    g_world.texts.clear();
+    g_world.Set("AUTOCLOSE/LASTSTART", "NONE");  // not read again while pending
+    RunTicks(100);
+    const std::string launch = "launch C:\\FAX\\FAXSERVER.EXE";
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write AUTOCLOSE/LASTSTART=MON",
+                                        "write AUTOCLOSE/STARTUPDONE=14:05:11",
+                                        "write RACS/AUTOSTARTOCCURED=1", kRestartLine, launch,
+                                        "log Autostart could not start the fax server - retrying...",
+                                        launch, launch, "stoptimer",
+                                        "log Autostart is now closing down...", "enddialog",
+                                        "quit 1"}));
+    EXPECT_EQ(g_world.tick, 21);  // attempts on ticks 11, 16 and 21
+    EXPECT_TRUE(g_world.texts.count(IDC_CLOCK_TEXT));
+    EXPECT_EQ(g_world.texts.count(IDC_STATUS_TEXT), 0u);  // the status lines stand
+}
+
+TEST(ScheduledRestart, PendingRetryFindsTheServerStartedMeanwhile) {
+    BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
+    g_world.launchFailures = 1;
+    RunTicks(13);
+    g_world.ServerRunsFromNow();
+    RunTicks(10);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_EQ(g_world.tick, 16);
+    EXPECT_EQ(g_world.exitCode, 0);
+    EXPECT_EQ(g_world.events.back(), "quit 0");
+}

@@ -73,3 +73,48 @@ TEST(SessionEnding, EndedClosesDownWithoutTouchingTheDataFile) {
                                         "closedown", "quit 0"}));
     EXPECT_EQ(g_world.exitCode, 0);
 }
+
+// Windows already ending the session counts as the hold, before the query comes.
+TEST(SessionEnding, WindowsEndingTheSessionHoldsEveryStart) {
+    const struct {
+        RunMode mode;
+        bool registryHandle;
+    } cases[] = {
+        {RunMode::PermanentMonitor, true},
+        {RunMode::BackupMonitor, false},
+        {RunMode::AutoServerStart, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ResetWorld(static_cast<int>(c.mode));
+        g_world.registryHasHandle = c.registryHandle;
+        g_world.registryHandle = 0x1234;
+        g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+        g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
+        g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+        g_world.windowsEndsSessionAt = 0;
+        RunTicks(40);
+        RestartServerNow();
+        EXPECT_TRUE(g_world.events.empty());
+        EXPECT_EQ(g_world.exitCode, -1);
+    }
+}
+
+TEST(SessionEnding, PendingRetryHeldUntilTheSessionGoesOn) {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+    g_world.launchFailures = 1;
+    RunTicks(11);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    OnSessionEnding();
+    RunTicks(30);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_EQ(g_world.exitCode, -1);
+    OnSessionEndCancelled();
+    RunTicks(5);
+    EXPECT_EQ(g_world.Count("launch "), 2);
+    EXPECT_EQ(g_world.Count("log Autostart could not start"), 1);
+    EXPECT_EQ(g_world.exitCode, 1);
+}
