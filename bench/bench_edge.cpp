@@ -54,6 +54,7 @@ bool WindowsEndingSession() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }
 void InitDataFilePath() {}
+DataFileState ProbeDataFile() { return DataFileState::Readable; }
 void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
                     size_t capacity) {
     const char* value = Find(section, key);

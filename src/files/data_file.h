@@ -31,6 +31,24 @@ const size_t kCapHwnd = 512;
 
 const size_t kDataFilePathCapacity = 260;
 
+// Whether the file can be read now. Missing: reads give their defaults, as they
+// should. Busy: another program holds it (a sharing or lock violation, access
+// denied, ...), and reads give defaults that say nothing about its content.
+enum class DataFileState { Readable, Missing, Busy };
+
+// Opens the file for reading with full sharing and closes it at once.
+DataFileState ProbeDataFile();
+
+const uint32_t kErrorFileNotFound = 2;
+const uint32_t kErrorPathNotFound = 3;
+
+// The state an open that failed with this Windows error code leaves the file in.
+DataFileState DataFileStateAfterOpenError(uint32_t error);
+
+// Reads made between two probes count only when the file was in one state, not
+// busy, at both: a file that became busy or appeared in between gave defaults.
+bool ReadsCount(DataFileState before, DataFileState after);
+
 // Builds "<current directory>\DATA\RAW\VLMRSERVER.DAT" once. A directory too
 // long for the path leaves it unset: reads then give defaults, writes are skipped.
 void InitDataFilePath();

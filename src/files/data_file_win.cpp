@@ -22,6 +22,20 @@ void InitDataFilePath() {
         g_dataFilePath[0] = '\0';
 }
 
+// Windows' codes behind the portable decision.
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND,
+              "error codes");
+
+DataFileState ProbeDataFile() {
+    if (!HavePath()) return DataFileState::Missing;
+    HANDLE file = CreateFileA(g_dataFilePath, GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return DataFileStateAfterOpenError(GetLastError());
+    CloseHandle(file);
+    return DataFileState::Readable;
+}
+
 void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
                     size_t capacity) {
     if (capacity == 0) return;

@@ -123,13 +123,30 @@ void RetryPendingLaunch() {
     LaunchOrRetryLater(false);
 }
 
-void ShowStatusLines(const RestartSchedule& schedule) {
+// Every key the check rests on, read in one go so that a busy file can void them together.
+struct ScheduleKeys {
+    char closeDay[kCapLastClose];  // "" for "NONE"
+    char closeTime[kCapLastCloseTime];
+    char period[kCapRestartPeriod];
+    char lastStart[kCapLastStart];
+    char closedAt[kCapClosedTimeShown];  // as shown, "" when absent
+};
+
+void ReadScheduleKeys(ScheduleKeys* keys) {
+    ReadDataString(kSectionAutoClose, kKeyLastClose, "NONE", keys->closeDay, sizeof keys->closeDay);
+    if (std::strcmp(keys->closeDay, "NONE") == 0) keys->closeDay[0] = '\0';
+    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "NONE", keys->closeTime,
+                   sizeof keys->closeTime);
+    ReadDataString(kSectionAutoClose, kKeyRestartPeriod, "NONE", keys->period, sizeof keys->period);
+    ReadDataString(kSectionAutoClose, kKeyLastStart, "NONE", keys->lastStart, sizeof keys->lastStart);
+    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "", keys->closedAt, sizeof keys->closedAt);
+}
+
+void ShowStatusLines(const RestartSchedule& schedule, const char* closedAt) {
     char text[kCapClosedTimeShown + 64];
     FormatText(text, sizeof text, "Waiting to restart Velmora at %02d:%02d...",
                static_cast<int>(schedule.hour), static_cast<int>(schedule.minute));
     SetDialogText(IDC_STATUS_TEXT, text);
-    char closedAt[kCapClosedTimeShown];
-    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "", closedAt, sizeof closedAt);
     FormatText(text, sizeof text, "Velmora was closed down at %s...", closedAt);
     SetDialogText(IDC_CLOSED_TEXT, text);
 }
@@ -188,31 +205,28 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
         RetryPendingLaunch();
         return;
     }
-    char today[4];
-    GetDayName(today, now.dayOfWeek, 1);
+    // A file held by another program (a backup copying it) gives defaults, not
+    // answers: neither abort nor restart on them, and leave the status lines.
+    const DataFileState before = ProbeDataFile();
+    if (before == DataFileState::Busy) return;
+    ScheduleKeys keys;
+    ReadScheduleKeys(&keys);
+    if (!ReadsCount(before, ProbeDataFile())) return;
 
-    char closeDay[kCapLastClose];
-    ReadDataString(kSectionAutoClose, kKeyLastClose, "NONE", closeDay, sizeof closeDay);
-    if (std::strcmp(closeDay, "NONE") == 0) closeDay[0] = '\0';
-
-    char closeTime[kCapLastCloseTime];
-    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "NONE", closeTime, sizeof closeTime);
-    if (IsMissing(closeTime)) {
+    if (IsMissing(keys.closeTime)) {
         AbortCheck("No close time specified - ABORTING...");
         return;
     }
     // An empty period counts as missing: restarting at once could land mid-backup.
-    char period[kCapRestartPeriod];
-    ReadDataString(kSectionAutoClose, kKeyRestartPeriod, "NONE", period, sizeof period);
-    if (IsMissing(period)) {
+    if (IsMissing(keys.period)) {
         AbortCheck("No restart period specified - ABORTING...");
         return;
     }
-    const RestartSchedule schedule = ComputeRestartSchedule(closeDay, closeTime, period);
+    const RestartSchedule schedule = ComputeRestartSchedule(keys.closeDay, keys.closeTime, keys.period);
 
-    char lastStart[kCapLastStart];
-    ReadDataString(kSectionAutoClose, kKeyLastStart, "NONE", lastStart, sizeof lastStart);
-    const bool due = std::strcmp(lastStart, today) != 0 &&
+    char today[4];
+    GetDayName(today, now.dayOfWeek, 1);
+    const bool due = std::strcmp(keys.lastStart, today) != 0 &&
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
                      warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.
@@ -225,7 +239,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
         }
         RestartServer(now, schedule);
     }
-    ShowStatusLines(schedule);
+    ShowStatusLines(schedule, keys.closedAt);
 }
 
 void ResetScheduledRestart() { g_pendingLaunch = PendingLaunch{false, 0}; }

@@ -61,7 +61,14 @@ bool ServerClosedImproperly() {
 }
 
 void RunCrashCheck() {
-    if (!ServerClosedImproperly()) {
+    // A file held by another program (a backup copying it) reads as defaults,
+    // which look like an improper close-down: decide nothing, and look again on
+    // the next tick, the counters kept.
+    const DataFileState before = ProbeDataFile();
+    if (before == DataFileState::Busy) return;
+    const bool improper = ServerClosedImproperly();
+    if (!ReadsCount(before, ProbeDataFile())) return;
+    if (!improper) {
         g_tickCounter = 0;
         g_crashCheckCounter = 0;
         return;

@@ -170,17 +170,27 @@ bool ReadRegistryServerHandle(int32_t* handle) {
 // ---- data file ----
 void InitDataFilePath() {}
 
+DataFileState ProbeDataFile() {
+    ++g_world.dataFileProbeCount;
+    if (g_world.dataFileProbes.empty()) return g_world.dataFileState;
+    const DataFileState state = g_world.dataFileProbes.front();
+    g_world.dataFileProbes.pop_front();
+    return state;
+}
+
 void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
                     size_t capacity) {
     g_world.reads.push_back(KeyOf(section, key));
     auto it = g_world.data.find(KeyOf(section, key));
-    std::snprintf(out, capacity, "%s", it == g_world.data.end() ? defaultText : it->second.c_str());
+    const bool found = it != g_world.data.end() && g_world.dataFileState != DataFileState::Busy;
+    std::snprintf(out, capacity, "%s", found ? it->second.c_str() : defaultText);
 }
 
 int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
     g_world.reads.push_back(KeyOf(section, key));
     auto it = g_world.data.find(KeyOf(section, key));
-    return it == g_world.data.end() ? defaultValue : ParseDecimal(it->second.c_str());
+    const bool found = it != g_world.data.end() && g_world.dataFileState != DataFileState::Busy;
+    return found ? ParseDecimal(it->second.c_str()) : defaultValue;
 }
 
 void WriteDataString(const char* section, const char* key, const char* value) {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/environment.h"
+#include "files/data_file.h"
 
 struct FakeWorld {
     // Simulated time: milliseconds since `start`.
@@ -16,6 +18,11 @@ struct FakeWorld {
 
     // The data file, "SECTION/KEY" -> value.
     std::map<std::string, std::string> data;
+    // What a probe of the file answers: the queued answers first, then
+    // dataFileState. While that is Busy, every read gives its default.
+    DataFileState dataFileState = DataFileState::Readable;
+    std::deque<DataFileState> dataFileProbes;
+    int dataFileProbeCount = 0;
 
     // The fax server window exists while appearsAt <= now < goesAt.
     int64_t serverAppearsAt = INT64_MAX;
