@@ -34,4 +34,8 @@ void AskRunningInstanceToShow(Role role);
 // The message that request arrives as, at every instance's main window;
 // its word parameter names the role.
 UINT ShowStatusMessageId();
+
+// Lets that request through to this window from a copy that is not elevated
+// when this one is: Windows drops messages sent up the integrity levels.
+void AllowShowRequestsFromAnyLevel(HWND window);
 void ShowStatusDialog();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/app_win.h"
+#include "app/instance.h"
 
 namespace {
 const char* const kRoleMutexNames[] = {"Local\\AUTOSTARTUP.CrashWatch",
@@ -10,11 +11,30 @@ const char* const kRoleMutexNames[] = {"Local\\AUTOSTARTUP.CrashWatch",
 UINT g_showStatusMessage = 0;
 }  // namespace
 
+static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorAlreadyExists == ERROR_ALREADY_EXISTS,
+              "error codes");
+
 bool ClaimRole(Role role) {
     // Kept open until the process ends, which releases the claim.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kRoleMutexNames[static_cast<int>(role)]);
-    // Without a mutex at all there is nothing to go by: run as the only one.
-    return mutex == nullptr || GetLastError() != ERROR_ALREADY_EXISTS;
+    return DecideRoleClaim(mutex != nullptr, GetLastError()) == RoleClaim::Run;
+}
+
+void AllowShowRequestsFromAnyLevel(HWND window) {
+    const UINT message = ShowStatusMessageId();
+    if (message == 0) return;
+    // Looked up, not imported: older Windows have no message filter, and the
+    // program must still load there.
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    if (user32 == nullptr) return;
+    typedef BOOL(WINAPI * WindowFilter)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+    typedef BOOL(WINAPI * ProcessFilter)(UINT, DWORD);
+    if (FARPROC windowFilter = GetProcAddress(user32, "ChangeWindowMessageFilterEx")) {
+        reinterpret_cast<WindowFilter>(reinterpret_cast<void*>(windowFilter))(window, message,
+                                                                              MSGFLT_ALLOW, nullptr);
+    } else if (FARPROC processFilter = GetProcAddress(user32, "ChangeWindowMessageFilter")) {
+        reinterpret_cast<ProcessFilter>(reinterpret_cast<void*>(processFilter))(message, MSGFLT_ADD);
+    }
 }
 
 UINT ShowStatusMessageId() {

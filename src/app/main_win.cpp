@@ -41,6 +41,7 @@ HWND InitInstance(HINSTANCE instance, const char* className, const char* title) 
                  reinterpret_cast<LPARAM>(LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAIN))));
     ShowWindow(window, SW_HIDE);
     g_mainWindow = window;
+    AllowShowRequestsFromAnyLevel(window);
 
     HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_STATUS), window,
                                      StatusDialogProc, 0);

@@ -8,19 +8,18 @@ namespace {
 // serialises their appends without locking out readers of the text itself.
 const DWORD kAppendLockOffsetHigh = 0x40000000;
 
-// Another instance holds the lock for the length of one write; anyone holding
-// it longer (a tool that locks the whole file) must not stop the supervision,
-// so the wait is short and bounded, and the line is dropped after it.
-const int kLockAttempts = 20;
 const DWORD kLockRetryMs = 10;
+static_assert(kErrorLockViolation == ERROR_LOCK_VIOLATION, "error code");
 
-bool LockAppends(HANDLE file, OVERLAPPED* region) {
+// Tries the lock until NextLockStep says what to do with the line.
+LockStep LockAppends(HANDLE file, OVERLAPPED* region) {
     region->Offset = 0;
     region->OffsetHigh = kAppendLockOffsetHigh;
-    for (int attempt = 0;; ++attempt) {
-        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, region))
-            return true;
-        if (attempt + 1 == kLockAttempts) return false;
+    for (int attempt = 1;; ++attempt) {
+        const bool locked =
+            LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, region) != 0;
+        const LockStep step = NextLockStep(locked, locked ? 0 : GetLastError(), attempt);
+        if (step != LockStep::Retry) return step;
         Sleep(kLockRetryMs);
     }
 }
@@ -48,9 +47,8 @@ void WriteRestartLog(const char* message) {
     // not append in between, or one line would overwrite the other. A line
     // whose end cannot be found safely is dropped, never written over old text.
     OVERLAPPED region = {};
-    if (LockAppends(file, &region)) {
-        AppendWholeLine(file, line, static_cast<DWORD>(length));
-        UnlockFileEx(file, 0, 1, 0, &region);
-    }
+    const LockStep step = LockAppends(file, &region);
+    if (step != LockStep::Drop) AppendWholeLine(file, line, static_cast<DWORD>(length));
+    if (step == LockStep::AppendLocked) UnlockFileEx(file, 0, 1, 0, &region);
     CloseHandle(file);
 }

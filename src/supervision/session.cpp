@@ -14,7 +14,9 @@ void OnSessionEnded() {
     g_serverStartsHeld = true;
     StopSupervisionTimer();
     WriteRestartLog("Autostart is closing down with Windows...");
-    CloseDownMainWindow();
+    // Windows waits for this answer: destroying visible windows here would
+    // cost seconds, so the loop just ends and the windows go with the process.
+    EndMessageLoop(kExitWithoutStart);
 }
 
 void OnSessionEndCancelled() { g_serverStartsHeld = false; }

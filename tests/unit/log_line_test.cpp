@@ -36,3 +36,25 @@ TEST(LogLine, LengthLimits) {
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
     EXPECT_EQ(line.substr(21, 1000), std::string(1000, 'm'));
 }
+
+TEST(LogLock, WaitsOnlyForAnotherWriter) {
+    const uint32_t kNotSupported = 50, kInvalidFunction = 1;
+    const struct {
+        bool locked;
+        uint32_t error;
+        int attempt;
+        LockStep step;
+    } cases[] = {
+        {true, 0, 1, LockStep::AppendLocked},
+        {true, 0, kLockAttempts, LockStep::AppendLocked},
+        {false, kErrorLockViolation, 1, LockStep::Retry},
+        {false, kErrorLockViolation, kLockAttempts - 1, LockStep::Retry},
+        {false, kErrorLockViolation, kLockAttempts, LockStep::Drop},
+        // A file system or share that cannot lock: the line goes in at once.
+        {false, kNotSupported, 1, LockStep::AppendUnlocked},
+        {false, kInvalidFunction, 1, LockStep::AppendUnlocked},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NextLockStep(c.locked, c.error, c.attempt), c.step)
+            << c.locked << " " << c.error << " " << c.attempt;
+}

@@ -70,7 +70,7 @@ TEST(SessionEnding, EndedClosesDownWithoutTouchingTheDataFile) {
     OnSessionEnded();
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"stoptimer", "log Autostart is closing down with Windows...",
-                                        "closedown", "quit 0"}));
+                                        "quit 0"}));
     EXPECT_EQ(g_world.exitCode, 0);
 }
 
