@@ -320,7 +320,8 @@ int CloseAll() {
 }
 
 // Sends what the system sends at log-off: "query" (WM_QUERYENDSESSION), then
-// "end" or "cancel" (WM_ENDSESSION with TRUE or FALSE). Prints the answer.
+// "end" or "cancel" (WM_ENDSESSION with TRUE or FALSE). Prints the answer and
+// how long it took.
 int EndSession(const char* step) {
     HWND main = MainWindow();
     if (main == nullptr) return 1;
@@ -328,11 +329,40 @@ int EndSession(const char* step) {
     const UINT message = query ? WM_QUERYENDSESSION : WM_ENDSESSION;
     const WPARAM ending = std::strcmp(step, "end") == 0 ? TRUE : FALSE;
     DWORD_PTR result = 0;
+    const DWORD sent = GetTickCount();
     if (!SendMessageTimeoutA(main, message, query ? 0 : ending, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
                              20000, &result))
         return 1;
-    std::printf("result=%lu\n", static_cast<unsigned long>(result));
+    std::printf("result=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(result),
+                static_cast<unsigned long>(GetTickCount() - sent));
     return 0;
+}
+
+// Every status dialog, of every instance: "process|visible|iconic|foreground".
+BOOL CALLBACK DescribeIfStatusDialog(HWND window, LPARAM) {
+    char text[256];
+    char cls[64];
+    GetWindowTextA(window, text, sizeof text);
+    GetClassNameA(window, cls, sizeof cls);
+    if (std::strcmp(text, kDialogCaption) != 0 || std::strcmp(cls, "#32770") != 0) return TRUE;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    std::printf("dialog=%lu|%d|%d|%d\n", static_cast<unsigned long>(process),
+                IsWindowVisible(window) ? 1 : 0, IsIconic(window) ? 1 : 0,
+                GetForegroundWindow() == window ? 1 : 0);
+    return TRUE;
+}
+
+int DescribeAllDialogs() {
+    EnumWindows(DescribeIfStatusDialog, 0);
+    return 0;
+}
+
+// Minimises the first visible status dialog, as its caption button would.
+int Minimize() {
+    HWND dialog = FindDialog(kDialogCaption, true);
+    if (dialog == nullptr) return 1;
+    return PostMessageA(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0) ? 0 : 1;
 }
 
 int CloseServer() {
@@ -356,6 +386,8 @@ int main(int argc, char** argv) {
     if (command == "server-up") return ServerWindow(true, seconds);
     if (command == "server-down") return ServerWindow(false, seconds);
     if (command == "close-server") return CloseServer();
+    if (command == "dialogs") return DescribeAllDialogs();
+    if (command == "minimize") return Minimize();
     if (command == "first-status") return FirstStatus(seconds);
     if (command == "responsive") return Responsive(seconds);
     if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");

@@ -844,17 +844,81 @@ def second_backup_monitor_leaves_the_first(w):
     check_equal(w.wait_exit(watcher), 0, "exit code of the crash watch")
 
 
+def end_session(w, bound_ms=2000):
+    """Sends WM_ENDSESSION TRUE; the answer must come at once (Windows waits about 5 s)."""
+    rc, answer = w.driver("end-session", "end")
+    check_equal(rc, 0, "sending WM_ENDSESSION")
+    answered = int(answer["answered_ms"])
+    print(f"   WM_ENDSESSION answered in {answered} ms", flush=True)
+    check(answered < bound_ms, f"WM_ENDSESSION answered after {answered} ms")
+
+
 @scenario
 def session_end_closes_down(w):
     p = watch_running_server(w)
+    began = time.monotonic()
     rc, answer = w.driver("end-session", "query")
     check_equal((rc, answer.get("result")), (0, "1"), "answer to WM_QUERYENDSESSION")
-    check_equal(w.driver("end-session", "end")[0], 0, "sending WM_ENDSESSION")
+    # The server goes while the session ends, and a crash check comes due (tick 16).
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in")
+    time.sleep(max(0.0, 24 - (time.monotonic() - began)))
+    w.still_running(p)
+    end_session(w)  # the dialog hidden
     check_equal(w.wait_exit(p, 60), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], WITH_WINDOWS], "log")
-    w.driver("close-server")
-    time.sleep(3)
     check_equal(len(w.launches()), 1, "starts of the server (only ours)")
+
+
+@scenario
+def session_end_answered_at_once(w):
+    """The answer to WM_ENDSESSION never waits for windows to go: dialog shown, question open."""
+    w.write_data(waiting_data())
+    before = w.data_bytes()
+    for question_open in (False, True):
+        p = w.start_app("/B")
+        w.driver("dialog", "60")
+        if question_open:
+            w.driver("click", "2")
+            check_equal(w.driver("question", "60")[0], 0, "close question shown")
+        check_equal(w.driver("end-session", "query")[1].get("result"), "1", "answer to the query")
+        end_session(w)
+        check_equal(w.wait_exit(p, 60), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS] * 2, "log")
+    check_equal(w.data_bytes(), before, "data file")
+    check_equal(w.launches(), [], "launches")
+
+
+@scenario
+def show_request_reaches_its_role_only(w):
+    """A second backup monitor brings the first to the front; the crash watch stays hidden."""
+    w.write_data(waiting_data())
+    watcher = w.start_app("/P")
+    w.wait_until(lambda: len(w.log_messages()) >= 2, 60, "the crash watch's start-up lines")
+    monitor = w.start_app("/B")
+    w.wait_until(lambda: len(w.log_messages()) >= 4, 60, "the backup monitor's start-up lines")
+
+    def dialogs():
+        """{process: (visible, iconic, foreground)} of every status dialog."""
+        found = w.driver("dialogs")[1].get("dialog", [])
+        found = [found] if isinstance(found, str) else found
+        return {d.split("|")[0]: tuple(d.split("|")[1:]) for d in found}
+    w.wait_until(lambda: len(dialogs()) == 2, 60, "both status dialogs")
+    hidden = [pid for pid, state in dialogs().items() if state[0] == "0"]
+    shown = [pid for pid, state in dialogs().items() if state[0] == "1"]
+    check_equal((len(hidden), len(shown)), (1, 1), "hidden and shown dialogs")
+    check_equal(w.driver("minimize")[0], 0, "minimising the backup monitor's dialog")
+    w.wait_until(lambda: dialogs()[shown[0]][1] == "1", 30, "the dialog to be minimised")
+
+    second = w.start_app("/B")
+    check_equal(w.wait_exit(second, 60), 0, "exit code of the second copy")
+    w.wait_until(lambda: dialogs()[shown[0]] == ("1", "0", "1"), 30,
+                 "the backup monitor's dialog restored and in front")
+    time.sleep(2)
+    check_equal(dialogs()[hidden[0]][0], "0", "the crash watch's dialog")
+    check_equal(w.log_messages()[4:], [STARTUP["/B"], ALREADY], "the second copy's lines")
+    check_equal(w.driver("close-all")[1].get("closed"), "2", "instances closed")
+    check_equal(w.wait_exit(monitor), 0, "exit code of the backup monitor")
+    check_equal(w.wait_exit(watcher), 0, "exit code of the crash watch")
 
 
 @scenario
@@ -966,6 +1030,104 @@ def locked_data_file(w):
     check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
+
+
+def hold_file(w, path, seconds):
+    """Holds a file open with no sharing, as a backup copying it may; returns the holder."""
+    holder = w.start_helper("hold", path, str(seconds), "exclusive")
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the file to be held")
+    return holder
+
+
+RESTARTING = "Autostart is restarting fax server system after specified delay period..."
+CLOSING = "Autostart is now closing down..."
+NOT_STARTED = "Autostart could not start the fax server - retrying..."
+
+
+@scenario
+def busy_data_file_no_crash_restart(w):
+    """A properly closed-down server's data file held by a backup: no restart, then or after."""
+    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n")
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 40)
+    held_since = time.monotonic()
+    p = w.start_app("/P")
+    w.wait_main_window()
+    # Crash checks fall due on tick 16 and on every tick after it while the file is held.
+    time.sleep(max(0.0, 34 - (time.monotonic() - held_since)))
+    check(holder.poll() is None, "the data file was released too early to tell")
+    check_equal(w.launches(), [], "launches while the data file was held")
+    check_equal(w.helper_output(holder), "held=1", "holding the data file")
+    time.sleep(6)  # the check reads the file again on the next tick
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches after the data file was free")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+@scenario
+def busy_data_file_delays_scheduled_restart(w):
+    """The restart is due but the data file is held at first: it comes once the file is free."""
+    w.write_data(due_today_data())
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 8)
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check_equal(w.helper_output(holder), "held=1", "holding the data file")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+    check_equal(w.data_keys().get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+
+
+def log_stamps(w):
+    """[(time of day, message)] of the log's lines."""
+    return [(datetime.datetime.strptime(line[:20].decode(), "%Y/%m/%d  %H:%M:%S"), line[21:].decode("latin-1"))
+            for line in w.log_bytes().split(b"\r\n")[:-1]]
+
+
+@scenario
+def scheduled_restart_retries_held_program(w):
+    """FAXSERVER.EXE held by a backup when the restart comes: tried again until it starts."""
+    w.write_data(due_today_data())
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 20)
+    began = time.monotonic()
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check(time.monotonic() - began >= 19, "ended before the program was free")
+    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, NOT_STARTED, CLOSING],
+                "log")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+    # The keys tell the first attempt: written with it, not again.
+    stamps = dict((message, stamp) for stamp, message in log_stamps(w))
+    started = datetime.datetime.strptime(w.data_keys().get("AUTOCLOSE/STARTUPDONE", ""), "%H:%M:%S")
+    check(abs((started - stamps[RESTARTING].replace(year=1900, month=1, day=1)).total_seconds()) <= 1,
+          f"STARTUPDONE {started.time()} is not the first attempt's time {stamps[RESTARTING].time()}")
+    check((stamps[CLOSING] - stamps[RESTARTING]).total_seconds() >= 5, "the launch came before the retry")
+    check_equal(w.data_keys().get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+
+
+@scenario
+def restart_now_retries_held_program(w):
+    """Restart now with FAXSERVER.EXE held: the line, no exit; pressed again once free, it starts."""
+    w.write_data(waiting_data())
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 15)
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.driver("click", "3")
+    w.wait_until(lambda: NOT_STARTED in w.log_messages(), 60, "the line for the failed launch")
+    check(holder.poll() is None, "the program was released too early to tell")
+    check_equal(w.driver("responsive", "60")[0], 0, "the dialog answers again")
+    w.still_running(p)
+    check_equal(w.driver("dialog")[1].get("visible"), "1", "status dialog after the failed launch")
+    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    w.driver("click", "3")
+    check_equal(w.wait_exit(p), 2, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], NOT_STARTED], "log")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
 
 
 @scenario
