@@ -11,6 +11,13 @@
 
 namespace {
 const char kFullPathLaunch[] = "launch C:\\FAX\\FAXSERVER.EXE";
+
+// A backup close-down on Monday whose restart is due from 08:30 (the fake's clock starts at 09:00).
+void SetRestartDueAt0830() {
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+}
 }  // namespace
 
 TEST(SessionEnding, CrashFoundMeanwhileWaitsForTheSessionToGoOn) {
@@ -35,9 +42,7 @@ TEST(SessionEnding, CrashFoundMeanwhileWaitsForTheSessionToGoOn) {
 
 TEST(SessionEnding, ScheduledRestartWaits) {
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
-    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
-    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
-    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+    SetRestartDueAt0830();
     OnSessionEnding();
     RunTicks(30);
     EXPECT_EQ(g_world.exitCode, -1);
@@ -89,9 +94,7 @@ TEST(SessionEnding, WindowsEndingTheSessionHoldsEveryStart) {
         ResetWorld(static_cast<int>(c.mode));
         g_world.registryHasHandle = c.registryHandle;
         g_world.registryHandle = 0x1234;
-        g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
-        g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
-        g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+        SetRestartDueAt0830();
         g_world.windowsEndsSessionAt = 0;
         RunTicks(40);
         RestartServerNow();
@@ -102,9 +105,7 @@ TEST(SessionEnding, WindowsEndingTheSessionHoldsEveryStart) {
 
 TEST(SessionEnding, PendingRetryHeldUntilTheSessionGoesOn) {
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
-    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
-    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
-    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+    SetRestartDueAt0830();
     g_world.launchFailures = 1;
     RunTicks(11);
     EXPECT_EQ(g_world.Count("launch "), 1);
