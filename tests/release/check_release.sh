@@ -60,8 +60,8 @@ for arch in win64 win32; do
         > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the signature does not verify"; }
     grep -E "Signature verification|Message digest algorithm|Subject:" "$scratch/verify.log" | sort -u
 done
-helpers=build/win64/tests/e2e
+helpers=$PWD/build/win64/tests/e2e
 python3 tests/e2e/scenarios.py --exe "$dist/signed/win64/autostartup.exe" \
     --server "$helpers/fakeserver.exe" --driver "$helpers/driver.exe" \
     --data-check "$helpers/data_file_check.exe" --log-writer "$helpers/log_writer.exe" \
-    --format-check "$helpers/format_check.exe" --work build/release-check scheduled_restart
+    --format-check "$helpers/format_check.exe" --work "$PWD/build/release-check" scheduled_restart
