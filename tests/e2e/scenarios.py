@@ -1090,11 +1090,12 @@ def log_stamps(w):
 def scheduled_restart_retries_held_program(w):
     """FAXSERVER.EXE held by a backup when the restart comes: tried again until it starts."""
     w.write_data(due_today_data())
-    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 20)
+    # Held well past the first attempt (the warm-up), also when starting is slow.
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 30)
     began = time.monotonic()
     p = w.start_app("/B")
     check_equal(w.wait_exit(p), 1, "exit code")
-    check(time.monotonic() - began >= 19, "ended before the program was free")
+    check(time.monotonic() - began >= 29, "ended before the program was free")
     check_equal(w.helper_output(holder), "held=1", "holding the program")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, NOT_STARTED, CLOSING],
                 "log")
@@ -1113,7 +1114,7 @@ def scheduled_restart_retries_held_program(w):
 def restart_now_retries_held_program(w):
     """Restart now with FAXSERVER.EXE held: the line, no exit; pressed again once free, it starts."""
     w.write_data(waiting_data())
-    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 15)
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 25)
     p = w.start_app("/B")
     w.driver("dialog", "60")
     w.driver("click", "3")
