@@ -78,6 +78,12 @@ void AbortCheck(const char* logLine) {
     CloseDownMainWindow();
 }
 
+// Someone started the server already: nothing left to do, and no second one.
+void EndWithServerRunning() {
+    EndStatusDialog();
+    EndMessageLoop(kExitWithoutStart);
+}
+
 void CloseDownAfterStart() {
     StopSupervisionTimer();
     WriteRestartLog("Autostart is now closing down...");
@@ -113,11 +119,9 @@ void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
 void RetryPendingLaunch() {
     if (++g_pendingLaunch.ticks < kLaunchRetryTicks) return;
     g_pendingLaunch.ticks = 0;
-    // Someone started the server meanwhile: a second one must not follow.
     if (ProbeFaxServer()) {
         g_pendingLaunch.pending = false;
-        EndStatusDialog();
-        EndMessageLoop(kExitWithoutStart);
+        EndWithServerRunning();
         return;
     }
     LaunchOrRetryLater(false);
@@ -231,10 +235,8 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
                      warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.
     if (due && !ServerStartsHeld()) {
-        // Someone started the server already: nothing left to do.
         if (ProbeFaxServer()) {
-            EndStatusDialog();
-            EndMessageLoop(kExitWithoutStart);
+            EndWithServerRunning();
             return;
         }
         RestartServer(now, schedule);

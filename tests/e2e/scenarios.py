@@ -1009,13 +1009,18 @@ def read_only_log(w):
     check_equal(w.wait_exit(p), 0, "exit code")
 
 
+def hold_file(w, path, seconds):
+    """Holds a file open with no sharing, as a backup copying it may; returns the holder."""
+    holder = w.start_helper("hold", path, str(seconds), "exclusive")
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the file to be held")
+    return holder
+
+
 @scenario
 def locked_data_file(w):
     """A data file nobody may open reads as all defaults; once free, it counts again."""
     w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n[SERVER]\nHWND=5555\n")
-    data = w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT"
-    holder = w.start_helper("hold", data, "50", "exclusive")
-    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the data file to be held")
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 50)
     held_since = time.monotonic()
     p = w.start_app("/P")
     w.wait_main_window()
@@ -1030,13 +1035,6 @@ def locked_data_file(w):
     check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
-
-
-def hold_file(w, path, seconds):
-    """Holds a file open with no sharing, as a backup copying it may; returns the holder."""
-    holder = w.start_helper("hold", path, str(seconds), "exclusive")
-    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the file to be held")
-    return holder
 
 
 RESTARTING = "Autostart is restarting fax server system after specified delay period..."
