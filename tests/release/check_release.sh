@@ -24,7 +24,27 @@ for arch in win64 win32; do
     echo "$arch: the same bytes from two build folders"
 done
 
-# 2. A throwaway code-signing certificate; its password travels only in the environment.
+# 2. Zip times: an odd second (the commit of the moment may have either) is
+# dated the even second before it, an even one as it is.
+source scripts/lib/pack.sh
+mkdir "$scratch/pack"
+echo one > "$scratch/pack/a.txt"
+echo two > "$scratch/pack/b.txt"
+for epoch in 1797467649 1797467648; do
+    rm -f "$scratch/pack.zip"
+    pack_zip "$scratch/pack.zip" "$scratch/pack" "$epoch" b.txt a.txt
+    python3 - "$scratch/pack.zip" "$epoch" <<'PY' || fail "zip times for $epoch"
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+want = (2026, 12, 17, 0, 34, 8)
+got = [(e.filename, e.date_time) for e in z.infolist()]
+if got != [("b.txt", want), ("a.txt", want)]:
+    sys.exit(f"epoch {sys.argv[2]}: {got}, wanted both dated {want}, b.txt first")
+PY
+done
+echo "zip times: odd and even seconds as they should be"
+
+# 3. A throwaway code-signing certificate; its password travels only in the environment.
 export AUTOSTARTUP_SIGN_PASSWORD="throwaway-$RANDOM$RANDOM"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=autostartup release check" \
     -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
@@ -32,7 +52,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=autostartup release
 openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" -out "$scratch/cert.pfx" \
     -passout env:AUTOSTARTUP_SIGN_PASSWORD
 
-# 3. The release, signed. From this tree when everything is committed (then it
+# 4. The release, signed. From this tree when everything is committed (then it
 # also compares with the tested builds); else from a clone of the last commit.
 source_tree=.
 if [ -n "$(git status --porcelain)" ]; then
@@ -54,7 +74,7 @@ commit=$(git -C "$source_tree" rev-parse HEAD)
 (cd "$dist" && sha256sum -c SHA256SUMS && sha256sum -c SHA256SUMS-signed)
 python3 tests/release/check_zips.py "$dist" "$version" "$epoch" "$commit"
 
-# 4. The signature verifies against the certificate, and changes no behaviour.
+# 5. The signature verifies against the certificate, and changes no behaviour.
 for arch in win64 win32; do
     osslsigncode verify -CAfile "$scratch/cert.pem" -in "$dist/signed/$arch/autostartup.exe" \
         > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the signature does not verify"; }
