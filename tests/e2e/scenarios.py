@@ -1016,21 +1016,27 @@ def hold_file(w, path, seconds):
     return holder
 
 
-@scenario
-def locked_data_file(w):
-    """A data file nobody may open reads as all defaults; once free, it counts again."""
-    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n[SERVER]\nHWND=5555\n")
-    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 50)
+def crash_watch_with_data_file_held(w, data, held_for, watched_for):
+    """Starts the crash watch with the data file held with no sharing for held_for
+    seconds, and checks that no launch came in the first watched_for of them."""
+    w.write_data(data)
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", held_for)
     held_since = time.monotonic()
     p = w.start_app("/P")
     w.wait_main_window()
-    # Two crash checks (ticks 16 and 31) run while the file is locked: no
-    # published handle can be read, so no restart.
-    time.sleep(max(0.0, 36 - (time.monotonic() - held_since)))
+    # Crash checks fall due on tick 16 and on every tick after it while the file is held.
+    time.sleep(max(0.0, watched_for - (time.monotonic() - held_since)))
     check(holder.poll() is None, "the data file was released too early to tell")
-    check_equal(w.launches(), [], "launches while the data file was locked")
+    check_equal(w.launches(), [], "launches while the data file was held")
     w.still_running(p)
     check_equal(w.helper_output(holder), "held=1", "holding the data file")
+    return p
+
+
+@scenario
+def locked_data_file(w):
+    """An improper close-down found while the data file is locked: the restart waits for the file."""
+    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n[SERVER]\nHWND=5555\n", 50, 36)
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the crash restart once the file was free")
     check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
     w.driver("post-main", "close")
@@ -1045,17 +1051,8 @@ NOT_STARTED = "Autostart could not start the fax server - retrying..."
 @scenario
 def busy_data_file_no_crash_restart(w):
     """A properly closed-down server's data file held by a backup: no restart, then or after."""
-    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n")
     check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
-    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 40)
-    held_since = time.monotonic()
-    p = w.start_app("/P")
-    w.wait_main_window()
-    # Crash checks fall due on tick 16 and on every tick after it while the file is held.
-    time.sleep(max(0.0, 34 - (time.monotonic() - held_since)))
-    check(holder.poll() is None, "the data file was released too early to tell")
-    check_equal(w.launches(), [], "launches while the data file was held")
-    check_equal(w.helper_output(holder), "held=1", "holding the data file")
+    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n", 40, 34)
     time.sleep(6)  # the check reads the file again on the next tick
     w.still_running(p)
     check_equal(w.launches(), [], "launches after the data file was free")
