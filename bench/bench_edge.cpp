@@ -1,8 +1,5 @@
 // A lean edge for measuring the portable core: fixed answers, no allocation,
 // so what the benchmark counts is the core's own work.
-#include <cstdlib>
-#include <cstring>
-
 #include "base/environment.h"
 #include "base/text.h"
 #include "files/data_file.h"
@@ -12,25 +9,14 @@
 #include "supervision/shell.h"
 
 namespace {
-struct Key {
-    const char* section;
-    const char* key;
-    const char* value;
-};
-// A backup close-down whose restart is not due, and a published handle.
-const Key kData[] = {
-    {"AUTOCLOSE", "LASTCLOSE", "TUE"},        {"AUTOCLOSE", "LASTCLOSETIME", "22:30"},
-    {"AUTOCLOSE", "RESTARTPERIOD", "03:45"},  {"AUTOCLOSE", "LASTSTART", "MON"},
-    {"SERVER", "HWND", "4242"},               {"FAXSERVERMAIN", "VALIDCLOSEDOWN", "0"},
-};
+// A backup close-down whose restart is not due, and a published handle, as the
+// server writes them among keys of its own.
+const char kDataFile[] =
+    "[FAXSERVERMAIN]\r\nVALIDCLOSEDOWN=0\r\nLINES=4\r\n"
+    "[AUTOCLOSE]\r\nLASTCLOSE=TUE\r\nLASTCLOSETIME=22:30\r\nRESTARTPERIOD=03:45\r\nLASTSTART=MON\r\n"
+    "[SERVER]\r\nHWND=4242\r\n";
 char g_text[512];
 long g_seconds = 0;
-
-const char* Find(const char* section, const char* key) {
-    for (const Key& k : kData)
-        if (std::strcmp(k.section, section) == 0 && std::strcmp(k.key, key) == 0) return k.value;
-    return nullptr;
-}
 }  // namespace
 
 LocalTime ReadLocalTime() {
@@ -38,6 +24,7 @@ LocalTime ReadLocalTime() {
     return LocalTime{2026, 12, 14, static_cast<int>(9 + g_seconds / 3600 % 10),
                      static_cast<int>(g_seconds / 60 % 60), static_cast<int>(g_seconds % 60), 1};
 }
+uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_seconds * 1000); }
 void PauseMilliseconds(uint32_t) {}
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {
     return CopyText(buffer, capacity, "C:\\FAX");
@@ -54,15 +41,12 @@ bool WindowsEndingSession() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }
 void InitDataFilePath() {}
-DataFileState ProbeDataFile() { return DataFileState::Readable; }
-void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
-                    size_t capacity) {
-    const char* value = Find(section, key);
-    CopyText(out, capacity, value ? value : defaultText);
-}
-int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
-    const char* value = Find(section, key);
-    return value ? std::atoi(value) : defaultValue;
+DataFileState ReadDataFile(DataFileRead* read) {
+    DataFileScan scan;
+    BeginDataFileScan(&scan, read);
+    ScanDataFileBytes(&scan, kDataFile, sizeof kDataFile - 1);
+    EndDataFileScan(&scan);
+    return read->state;
 }
 void WriteDataString(const char*, const char*, const char*) {}
 void FlushDataFile() {}

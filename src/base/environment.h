@@ -13,6 +13,10 @@ struct LocalTime {
 
 LocalTime ReadLocalTime();
 
+// Milliseconds since some fixed moment; wraps after 49 days, so only
+// differences of two readings mean anything.
+uint32_t ReadTickCountMs();
+
 // Blocks the one thread; no message is handled meanwhile.
 void PauseMilliseconds(uint32_t milliseconds);
 

@@ -11,6 +11,8 @@ LocalTime ReadLocalTime() {
                      st.wDayOfWeek};
 }
 
+uint32_t ReadTickCountMs() { return GetTickCount(); }
+
 void PauseMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
 
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {

@@ -28,33 +28,118 @@ const size_t kCapRestartPeriod = 64;
 const size_t kCapLastStart = 512;
 const size_t kCapClosedTimeShown = 260;
 const size_t kCapHwnd = 512;
+// The largest capacity any key is read with: the most of a value one read keeps.
+const size_t kCapDataValueMax = 512;
 
 const size_t kDataFilePathCapacity = 260;
 
-// Whether the file can be read now. Missing: reads give their defaults, as they
-// should. Busy: another program holds it (a sharing or lock violation, access
-// denied, ...), and reads give defaults that say nothing about its content.
+// ---- one read of the whole file
+//
+// The profile functions open the file anew for every key, so a writer or a
+// lock between two of them gives one key's default beside another key's
+// value. A tick's decision rests instead on one read of the whole file through
+// one handle, and its keys are looked up in those bytes here, by the rules the
+// profile functions follow.
+
+// What a read found. Missing (no file, no folder): every key reads as its
+// default, as it should. Busy: the open or a read failed otherwise (a sharing
+// or lock violation, access denied, ...): nothing is known of the content.
 enum class DataFileState { Readable, Missing, Busy };
 
-// Opens the file for reading with full sharing and closes it at once.
-DataFileState ProbeDataFile();
+// The keys a tick reads, in the order of kDataKeysRead.
+enum DataKeyIndex {
+    kDataValidCloseDown,
+    kDataLastClose,
+    kDataLastCloseTime,
+    kDataRestartPeriod,
+    kDataLastStart,
+    kDataHwnd,
+    kDataKeyCount
+};
+
+// One key as the read found it: the first characters of its value (blanks
+// around it dropped), and what a cut and the quotes need of the rest.
+struct DataKeyValue {
+    bool found;       // the key stands in the first section of its name
+    bool hasValue;    // its line has '='; a bare name reads as the default
+    uint32_t length;  // the whole value's length, up to a NUL
+    char last;        // the whole value's last character
+    char text[kCapDataValueMax];  // its first characters, not terminated
+};
+
+struct DataFileRead {
+    DataFileState state;
+    DataKeyValue keys[kDataKeyCount];
+};
+
+// Where the scan of the bytes stands between two chunks.
+struct DataFileScan {
+    DataFileRead* read;
+    uint32_t offset;    // bytes seen so far, counted only while a mark may begin the file
+    uint32_t markHeld;  // bytes of a UTF-8 mark seen at the start
+    int phase;
+    int section;     // index of the section being read, -1 for one of no interest
+    bool sectionSeen[3];
+    // The section or key name of the current line, as far as it can match.
+    char name[16];
+    uint32_t nameCount, nameTrimmed;  // characters before a NUL, and to the last non-blank
+    int32_t nameBracket;  // the name's length at the last ']' of a section line; -1: none yet
+    bool nameNul;
+    // The key whose value the current line holds, -1 for none.
+    int key;
+    uint32_t valueCount, valueTrimmed;
+    char valueLastBlank, valueLastChar;
+    bool valueNul;
+};
+
+// Looks the keys up in the bytes of one read, given in chunks of any size.
+void BeginDataFileScan(DataFileScan* scan, DataFileRead* into);
+void ScanDataFileBytes(DataFileScan* scan, const char* bytes, size_t count);
+void EndDataFileScan(DataFileScan* scan);
+
+// The whole file read through one handle into read (the edge); returns its state.
+// With the file missing or busy no key is found.
+DataFileState ReadDataFile(DataFileRead* read);
+
+// The read a decision rests on: false when the file is busy, and nothing may
+// be decided on it. A file busy at every read for a minute is said so in the
+// log, once, so that an operator sees why nothing happens.
+bool ReadDataFileToDecide(DataFileRead* read);
+
+const uint32_t kBusyReportMs = 60000;
+struct BusyWatch {
+    bool busy;       // every read since `since` found the file busy
+    uint32_t since;  // tick count of the first of them
+    bool reported;
+};
+// Notes one read; true when the log line is due now.
+bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs);
+
+// Back to the state at process start (for the tests' fresh runs).
+void ResetDataFileReads();
+
+// A key of the read as GetPrivateProfileStringA gives it: the default when the
+// key is not found or has no '=', a value in matching quotes without them, and
+// at most capacity - 1 characters. Section and key must be one of kDataKeysRead.
+void ReadDataString(const DataFileRead& read, const char* section, const char* key,
+                    const char* defaultText, char* out, size_t capacity);
+// A key of the read as GetPrivateProfileIntA gives it: the default for an empty
+// value, else its leading decimal number.
+int32_t ReadDataInt(const DataFileRead& read, const char* section, const char* key,
+                    int32_t defaultValue);
 
 const uint32_t kErrorFileNotFound = 2;
 const uint32_t kErrorPathNotFound = 3;
 
-// The state an open that failed with this Windows error code leaves the file in.
-DataFileState DataFileStateAfterOpenError(uint32_t error);
+// The state an open or a read that failed with this Windows error code leaves the file in.
+DataFileState DataFileStateAfterError(uint32_t error);
 
-// Reads made between two probes count only when the file was in one state, not
-// busy, at both: a file that became busy or appeared in between gave defaults.
-bool ReadsCount(DataFileState before, DataFileState after);
+// ---- the file's path and writes
 
 // Builds "<current directory>\DATA\RAW\VLMRSERVER.DAT" once. A directory too
-// long for the path leaves it unset: reads then give defaults, writes are skipped.
+// long for the path leaves it unset: reads then find the file missing, and
+// writes are skipped.
 void InitDataFilePath();
 
-void ReadDataString(const char* section, const char* key, const char* defaultText,
-                    char* out, size_t capacity);
-int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue);
 void WriteDataString(const char* section, const char* key, const char* value);
 void FlushDataFile();

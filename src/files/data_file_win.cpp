@@ -1,15 +1,17 @@
-// Windows side of the data file: the platform's private-profile services.
+// Windows side of the data file: one read of the whole file through one
+// handle, and the platform's private-profile services for the writes.
 #include <windows.h>
 
 #include "base/environment.h"
 #include "base/format.h"
-#include "base/text.h"
 #include "files/data_file.h"
 
 namespace {
 char g_dataFilePath[kDataFilePathCapacity];  // "" when the directory was too long
 
 bool HavePath() { return g_dataFilePath[0] != '\0'; }
+
+const DWORD kReadChunk = 4096;
 }  // namespace
 
 void InitDataFilePath() {
@@ -26,30 +28,38 @@ void InitDataFilePath() {
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND,
               "error codes");
 
-DataFileState ProbeDataFile() {
-    if (!HavePath()) return DataFileState::Missing;
-    HANDLE file = CreateFileA(g_dataFilePath, GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return DataFileStateAfterOpenError(GetLastError());
-    CloseHandle(file);
-    return DataFileState::Readable;
-}
-
-void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
-                    size_t capacity) {
-    if (capacity == 0) return;
-    if (!HavePath()) {
-        CopyText(out, capacity, defaultText);
-        return;
+DataFileState ReadDataFile(DataFileRead* read) {
+    DataFileScan scan;
+    BeginDataFileScan(&scan, read);
+    DataFileState state = DataFileState::Missing;
+    if (HavePath()) {
+        // Full sharing: the server may go on writing; what it writes shows on the next read.
+        HANDLE file = CreateFileA(g_dataFilePath, GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            state = DataFileStateAfterError(GetLastError());
+        } else {
+            state = DataFileState::Readable;
+            char chunk[kReadChunk];
+            for (;;) {
+                DWORD got = 0;
+                // A range locked by another program fails here, though the open succeeded.
+                if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+                    state = DataFileState::Busy;
+                    break;
+                }
+                if (got == 0) break;
+                ScanDataFileBytes(&scan, chunk, got);
+            }
+            CloseHandle(file);
+            EndDataFileScan(&scan);
+        }
     }
-    GetPrivateProfileStringA(section, key, defaultText, out, static_cast<DWORD>(capacity),
-                             g_dataFilePath);
-}
-
-int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
-    if (!HavePath()) return defaultValue;
-    return static_cast<int32_t>(GetPrivateProfileIntA(section, key, defaultValue, g_dataFilePath));
+    // Anything but a whole read leaves no key found.
+    if (state != DataFileState::Readable) BeginDataFileScan(&scan, read);
+    read->state = state;
+    return state;
 }
 
 void WriteDataString(const char* section, const char* key, const char* value) {

@@ -4,10 +4,10 @@
 #include "base/decimal.h"
 #include "files/data_file.h"
 
-int32_t GetServerWindowHandle() {
+int32_t GetServerWindowHandle(const DataFileRead& read) {
     int32_t handle = 0;
     if (IsAdministrator() && ReadRegistryServerHandle(&handle)) return handle;
     char text[kCapHwnd];
-    ReadDataString(kSectionServer, kKeyHwnd, "0", text, sizeof text);
+    ReadDataString(read, kSectionServer, kKeyHwnd, "0", text, sizeof text);
     return ParseDecimal(text);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "files/data_file.h"
+
 struct OsVersion {
     bool queried;  // false when the version query failed
     uint32_t platformId, major, minor, build;
@@ -18,5 +20,6 @@ bool IsAdministrator();
 // key or value cannot be read.
 bool ReadRegistryServerHandle(int32_t* handle);
 
-// 0 when no handle is published. Only whether it is zero matters.
-int32_t GetServerWindowHandle();
+// 0 when no handle is published. Only whether it is zero matters. The data
+// file's copy comes from the tick's one read of it.
+int32_t GetServerWindowHandle(const DataFileRead& read);

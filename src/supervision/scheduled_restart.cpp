@@ -127,7 +127,7 @@ void RetryPendingLaunch() {
     LaunchOrRetryLater(false);
 }
 
-// Every key the check rests on, read in one go so that a busy file can void them together.
+// Every key the check rests on, from one read of the file.
 struct ScheduleKeys {
     char closeDay[kCapLastClose];  // "" for "NONE"
     char closeTime[kCapLastCloseTime];
@@ -136,14 +136,36 @@ struct ScheduleKeys {
     char closedAt[kCapClosedTimeShown];  // as shown, "" when absent
 };
 
-void ReadScheduleKeys(ScheduleKeys* keys) {
-    ReadDataString(kSectionAutoClose, kKeyLastClose, "NONE", keys->closeDay, sizeof keys->closeDay);
+void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys) {
+    ReadDataString(read, kSectionAutoClose, kKeyLastClose, "NONE", keys->closeDay, sizeof keys->closeDay);
     if (std::strcmp(keys->closeDay, "NONE") == 0) keys->closeDay[0] = '\0';
-    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "NONE", keys->closeTime,
+    ReadDataString(read, kSectionAutoClose, kKeyLastCloseTime, "NONE", keys->closeTime,
                    sizeof keys->closeTime);
-    ReadDataString(kSectionAutoClose, kKeyRestartPeriod, "NONE", keys->period, sizeof keys->period);
-    ReadDataString(kSectionAutoClose, kKeyLastStart, "NONE", keys->lastStart, sizeof keys->lastStart);
-    ReadDataString(kSectionAutoClose, kKeyLastCloseTime, "", keys->closedAt, sizeof keys->closedAt);
+    ReadDataString(read, kSectionAutoClose, kKeyRestartPeriod, "NONE", keys->period, sizeof keys->period);
+    ReadDataString(read, kSectionAutoClose, kKeyLastStart, "NONE", keys->lastStart, sizeof keys->lastStart);
+    ReadDataString(read, kSectionAutoClose, kKeyLastCloseTime, "", keys->closedAt, sizeof keys->closedAt);
+}
+
+// The keys of the tick before, when it read the file. A decision that acts is
+// taken only when this tick's read agrees with it: a server that writes its
+// keys one call at a time is never caught half-way.
+struct EarlierRead {
+    bool valid;
+    ScheduleKeys keys;
+};
+EarlierRead g_earlierRead = {false, {}};
+
+bool SameInputs(const ScheduleKeys& a, const ScheduleKeys& b) {
+    return std::strcmp(a.closeDay, b.closeDay) == 0 && std::strcmp(a.closeTime, b.closeTime) == 0 &&
+           std::strcmp(a.period, b.period) == 0 && std::strcmp(a.lastStart, b.lastStart) == 0;
+}
+
+// True when the tick before read the same inputs; this read is remembered for the next tick.
+bool AgreesWithTickBefore(const ScheduleKeys& keys) {
+    const bool agrees = g_earlierRead.valid && SameInputs(g_earlierRead.keys, keys);
+    g_earlierRead.valid = true;
+    g_earlierRead.keys = keys;
+    return agrees;
 }
 
 void ShowStatusLines(const RestartSchedule& schedule, const char* closedAt) {
@@ -209,21 +231,24 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
         RetryPendingLaunch();
         return;
     }
-    // A file held by another program (a backup copying it) gives defaults, not
-    // answers: neither abort nor restart on them, and leave the status lines.
-    const DataFileState before = ProbeDataFile();
-    if (before == DataFileState::Busy) return;
+    // A file held by another program says nothing: neither abort nor restart,
+    // and leave the status lines as they stand.
+    DataFileRead read;
+    if (!ReadDataFileToDecide(&read)) {
+        g_earlierRead.valid = false;
+        return;
+    }
     ScheduleKeys keys;
-    ReadScheduleKeys(&keys);
-    if (!ReadsCount(before, ProbeDataFile())) return;
+    ReadScheduleKeys(read, &keys);
+    const bool agreed = AgreesWithTickBefore(keys);
 
     if (IsMissing(keys.closeTime)) {
-        AbortCheck("No close time specified - ABORTING...");
+        if (agreed) AbortCheck("No close time specified - ABORTING...");
         return;
     }
     // An empty period counts as missing: restarting at once could land mid-backup.
     if (IsMissing(keys.period)) {
-        AbortCheck("No restart period specified - ABORTING...");
+        if (agreed) AbortCheck("No restart period specified - ABORTING...");
         return;
     }
     const RestartSchedule schedule = ComputeRestartSchedule(keys.closeDay, keys.closeTime, keys.period);
@@ -234,7 +259,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
                      warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.
-    if (due && !ServerStartsHeld()) {
+    if (due && agreed && !ServerStartsHeld()) {
         if (ProbeFaxServer()) {
             EndWithServerRunning();
             return;
@@ -244,4 +269,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     ShowStatusLines(schedule, keys.closedAt);
 }
 
-void ResetScheduledRestart() { g_pendingLaunch = PendingLaunch{false, 0}; }
+void ResetScheduledRestart() {
+    g_pendingLaunch = PendingLaunch{false, 0};
+    g_earlierRead.valid = false;
+}

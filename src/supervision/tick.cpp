@@ -53,29 +53,61 @@ void ShowClock(const LocalTime& now) {
     SetDialogText(IDC_CLOCK_TEXT, text);
 }
 
-// An improper close-down: the server said it runs, never said it closed, and is gone.
-bool ServerClosedImproperly() {
-    return GetServerWindowHandle() != 0 &&
-           ReadDataInt(kSectionFaxServerMain, kKeyValidCloseDown, 0) == 0 &&
-           !ProbeFaxServer();
+// What an improper close-down is judged on, once the server's window has gone:
+// the published handle (non-zero: it said it runs) and its close-down mark.
+struct CrashInputs {
+    int32_t handle;
+    int32_t validCloseDown;
+};
+
+// An improper close-down found by the check before, to be found again on the
+// same inputs before anything is done about it.
+struct PendingCrash {
+    bool found;
+    CrashInputs inputs;
+};
+PendingCrash g_pendingCrash = {false, {0, 0}};
+
+void NothingToRestart() {
+    g_pendingCrash.found = false;
+    g_tickCounter = 0;
+    g_crashCheckCounter = 0;
+}
+
+// True on the second of two checks in a row that found the same improper
+// close-down: one read can catch a server half-way through writing its keys.
+bool FoundAgain(const CrashInputs& inputs) {
+    const bool again = g_pendingCrash.found && g_pendingCrash.inputs.handle == inputs.handle &&
+                       g_pendingCrash.inputs.validCloseDown == inputs.validCloseDown;
+    g_pendingCrash = PendingCrash{true, inputs};
+    return again;
 }
 
 void RunCrashCheck() {
-    // A file held by another program (a backup copying it) reads as defaults,
-    // which look like an improper close-down: decide nothing, and look again on
-    // the next tick, the counters kept.
-    const DataFileState before = ProbeDataFile();
-    if (before == DataFileState::Busy) return;
-    const bool improper = ServerClosedImproperly();
-    if (!ReadsCount(before, ProbeDataFile())) return;
-    if (!improper) {
-        g_tickCounter = 0;
-        g_crashCheckCounter = 0;
+    // The window first: a server that marks its proper close-down and then
+    // closes its window is read after both.
+    if (ProbeFaxServer()) {
+        NothingToRestart();
         return;
     }
-    // Found while the session ends: the counters stay, so the check comes
-    // again on the first tick after the session goes on.
+    // A busy file says nothing of the server: look again on the next tick,
+    // the counters kept, and start afresh on the two finds.
+    DataFileRead read;
+    if (!ReadDataFileToDecide(&read)) {
+        g_pendingCrash.found = false;
+        return;
+    }
+    const CrashInputs inputs = {GetServerWindowHandle(read),
+                                ReadDataInt(read, kSectionFaxServerMain, kKeyValidCloseDown, 0)};
+    if (inputs.handle == 0 || inputs.validCloseDown != 0) {
+        NothingToRestart();
+        return;
+    }
+    // Found once: the counters stay, so the check comes again on the next tick.
+    if (!FoundAgain(inputs)) return;
+    // Found while the session ends: the check comes again once it goes on.
     if (ServerStartsHeld()) return;
+    g_pendingCrash.found = false;
     WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
     FlushDataFile();
     WriteRestartLog("Autostart has identified improper fax server closedown...");
@@ -94,6 +126,7 @@ void RunCrashCheck() {
 void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
+    g_pendingCrash = PendingCrash{false, {0, 0}};
 }
 
 void OnSupervisionTick() {

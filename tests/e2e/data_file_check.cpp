@@ -7,9 +7,10 @@
 #include "files/data_file.h"
 
 namespace {
-void Print(const char* section, const char* key, const char* defaultText, size_t capacity) {
-    char value[1024];
-    ReadDataString(section, key, defaultText, value, capacity);
+void Print(const DataFileRead& read, const char* section, const char* key, const char* defaultText,
+           size_t capacity) {
+    char value[kCapDataValueMax];
+    ReadDataString(read, section, key, defaultText, value, capacity);
     std::printf("%s/%s=%s\n", section, key, value);
 }
 }  // namespace
@@ -17,15 +18,17 @@ void Print(const char* section, const char* key, const char* defaultText, size_t
 int main(int argc, char** argv) {
     InitDataFilePath();
     if (argc >= 2 && std::strcmp(argv[1], "read") == 0) {
+        DataFileRead read;
+        ReadDataFile(&read);
         std::printf("%s/%s=%d\n", kSectionFaxServerMain, kKeyValidCloseDown,
-                    static_cast<int>(ReadDataInt(kSectionFaxServerMain, kKeyValidCloseDown, 0)));
-        Print(kSectionAutoClose, kKeyLastClose, "NONE", kCapLastClose);
-        Print(kSectionAutoClose, kKeyLastCloseTime, "NONE", kCapLastCloseTime);
-        Print(kSectionAutoClose, kKeyRestartPeriod, "NONE", kCapRestartPeriod);
-        Print(kSectionAutoClose, kKeyLastStart, "NONE", kCapLastStart);
+                    static_cast<int>(ReadDataInt(read, kSectionFaxServerMain, kKeyValidCloseDown, 0)));
+        Print(read, kSectionAutoClose, kKeyLastClose, "NONE", kCapLastClose);
+        Print(read, kSectionAutoClose, kKeyLastCloseTime, "NONE", kCapLastCloseTime);
+        Print(read, kSectionAutoClose, kKeyRestartPeriod, "NONE", kCapRestartPeriod);
+        Print(read, kSectionAutoClose, kKeyLastStart, "NONE", kCapLastStart);
         std::printf("shown ");
-        Print(kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown);
-        Print(kSectionServer, kKeyHwnd, "0", kCapHwnd);
+        Print(read, kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown);
+        Print(read, kSectionServer, kKeyHwnd, "0", kCapHwnd);
         return 0;
     }
     if (argc >= 5 && std::strcmp(argv[1], "write") == 0) {

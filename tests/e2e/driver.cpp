@@ -4,10 +4,12 @@
 // Usage: driver <command> [arguments]; prints key=value lines; exit 0 on success.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 const char kServerClass[] = "Velmora_Server_Class";
@@ -276,6 +278,41 @@ int HoldFile(const char* path, double seconds, const char* how) {
     return 0;
 }
 
+// Rewrites the data file through the profile functions, as a running server
+// may, every few milliseconds for the given time: a key of its own each time
+// (so each write replaces the file), the program's keys left as they are.
+int RewriteDataFile(const char* path, double seconds, DWORD pauseMs) {
+    const DWORD start = GetTickCount();
+    unsigned long writes = 0;
+    char count[16];
+    while (GetTickCount() - start < seconds * 1000) {
+        std::snprintf(count, sizeof count, "%lu", ++writes);
+        WritePrivateProfileStringA("FAXSERVERMAIN", "WRITES", count, path);
+        Sleep(pauseMs);
+    }
+    std::printf("writes=%lu\n", writes);
+    return 0;
+}
+
+// Reads the status line every 100 ms for the given time; prints how often, and
+// each text it held, once, in the order first seen.
+int SampleStatus(double seconds) {
+    const DWORD start = GetTickCount();
+    std::vector<std::string> seen;
+    unsigned long samples = 0;
+    while (GetTickCount() - start < seconds * 1000) {
+        HWND dialog = FindDialog(kDialogCaption);
+        char text[512] = "";
+        if (dialog != nullptr) GetDlgItemTextA(dialog, 1001, text, sizeof text);
+        ++samples;
+        if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
+        Sleep(100);
+    }
+    std::printf("samples=%lu\n", samples);
+    for (const std::string& text : seen) std::printf("seen=%s\n", text.c_str());
+    return 0;
+}
+
 // Starts a program with the exact command line held in a file (its bytes
 // unchanged) in the given folder, waits for it to end and prints its exit code.
 int Spawn(const char* commandFile, const char* folder, double seconds) {
@@ -391,6 +428,8 @@ int main(int argc, char** argv) {
     if (command == "first-status") return FirstStatus(seconds);
     if (command == "responsive") return Responsive(seconds);
     if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
+    if (command == "rewrite" && argc >= 5) return RewriteDataFile(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
+    if (command == "sample-status") return SampleStatus(seconds);
     if (command == "spawn" && argc >= 4) return Spawn(argv[2], argv[3], argc >= 5 ? std::atof(argv[4]) : 120);
     if (command == "close-all") return CloseAll();
     if (command == "end-session" && argc >= 3) return EndSession(argv[2]);

@@ -7,7 +7,7 @@ its own Xvfb, so scenarios can run in parallel. Time bounds are lower bounds
 only; waits are for conditions, with generous timeouts.
 
     scenarios.py --list
-    scenarios.py --exe A --server S --driver D --data-check C --work DIR NAME
+    scenarios.py --exe A --server S --driver D --data-check C --profile-check P --work DIR NAME
 """
 import argparse
 import datetime
@@ -1035,8 +1035,11 @@ def crash_watch_with_data_file_held(w, data, held_for, watched_for):
 
 @scenario
 def locked_data_file(w):
-    """An improper close-down found while the data file is locked: the restart waits for the file."""
-    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n[SERVER]\nHWND=5555\n", 50, 36)
+    """An improper close-down found while the data file is held: the restart waits for the file.
+    The handle comes from the registry, so a held file read as defaults (no close-down mark)
+    would look like a crash at once."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n", 50, 36)
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the crash restart once the file was free")
     check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
     w.driver("post-main", "close")
@@ -1063,16 +1066,114 @@ def busy_data_file_no_crash_restart(w):
 
 @scenario
 def busy_data_file_delays_scheduled_restart(w):
-    """The restart is due but the data file is held at first: it comes once the file is free."""
+    """The restart is due but the data file is held well past the warm-up: ticks go on, nothing
+    is decided on the held file (read as defaults it would abort), and the restart comes once
+    the file is free."""
     w.write_data(due_today_data())
-    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 8)
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 25)
+    held_since = time.monotonic()
     p = w.start_app("/B")
+    clocks = set()
+    while holder.poll() is None and time.monotonic() - held_since < 24:
+        controls = w.driver("dialog", "5")[1].get("control", [""] * 9)
+        if len(controls) == 9:
+            clocks.add(controls[8].rsplit("|", 1)[-1])
+        time.sleep(1)
+    check(len(clocks - {""}) >= 3, f"the clock did not tick while the file was held: {sorted(clocks)}")
+    check(p.poll() is None, f"the program ended while the file was held (exit code {p.poll()})")
     check_equal(w.wait_exit(p), 1, "exit code")
+    check(time.monotonic() - held_since >= 25, "restarted before the file was free")
     check_equal(w.helper_output(holder), "held=1", "holding the data file")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
     check_equal(w.data_keys().get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+
+
+def tomorrow():
+    return DAYS[(datetime.datetime.now().weekday() + 1) % 7]
+
+
+def rewrite_data_file(w, seconds):
+    """Another program rewrites the data file through the profile functions every few ms."""
+    return w.start_helper("rewrite", w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", str(seconds), "3")
+
+
+@scenario
+def rewritten_data_file_backup_monitor(w):
+    """The data file rewritten every few ms for 30 s while the restart waits for tomorrow: its
+    time has come today, so a read that lost the close day would restart on the wrong day."""
+    w.write_data(f"[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\nLASTCLOSE={tomorrow()}\n"
+                 "LASTCLOSETIME=00:00\nRESTARTPERIOD=00:00\n")
+    writer = rewrite_data_file(w, 30)
+    p = w.start_app("/B")
+    w.wait_main_window()
+    sampler = w.start_helper("sample-status", "26")
+    samples = w.helper_output(sampler)
+    writes = w.helper_output(writer)
+    print(f"   {writes}; status line {samples.splitlines()[0]}", flush=True)
+    seen = [line[5:] for line in samples.splitlines() if line.startswith("seen=")]
+    expected = "Waiting to restart Velmora at 00:00..."
+    check(expected in seen, f"the status line never showed the restart time: {seen}")
+    check(set(seen) <= {"", "Checking Velmora for restart action...", expected},
+          f"the status line showed something else meanwhile: {seen}")
+    check(seen.index(expected) == len(seen) - 1, f"the status line changed after the restart time: {seen}")
+    check(int(writes.split("=")[1]) >= 100, f"too few rewrites to tell: {writes}")
+    w.still_running(p)
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
+    check_equal(w.launches(), [], "launches")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    print("   log: " + " | ".join(w.log_messages()), flush=True)
+
+
+@scenario
+def rewritten_data_file_crash_watch(w):
+    """The data file rewritten every few ms for 50 s while the crash watch looks at a server that
+    closed down properly and published its handle in the registry: no restart."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[SERVER]\nHWND=4242\n")
+    writer = rewrite_data_file(w, 50)
+    p = w.start_app("/P")
+    w.wait_main_window()
+    writes = w.helper_output(writer, timeout=120)
+    print(f"   {writes}", flush=True)
+    check(int(writes.split("=")[1]) >= 100, f"too few rewrites to tell: {writes}")
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    print("   log: " + " | ".join(w.log_messages()), flush=True)
+
+
+@scenario
+def range_locked_data_file_at_the_restart(w):
+    """The whole data file locked by byte range across a due restart: no abort, and the restart.
+    Wine lets the read through the lock (Windows fails it, and the program waits for the file,
+    which the unit tests cover), so this shows that the program neither blocks nor aborts."""
+    w.write_data(due_today_data())
+    holder = w.start_helper("hold", w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", "20", "lock")
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the file to be locked")
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_equal(w.helper_output(holder), "held=1", "locking the data file")
+
+
+@scenario
+def data_file_lookup_matches_profile_functions(w):
+    """The program's lookup of the data file's keys against GetPrivateProfileStringA and
+    GetPrivateProfileIntA on the same fixture files."""
+    checker = os.path.join(w.root, "profile_check.exe")
+    shutil.copy(w.opts.profile_check, checker)
+    os.makedirs(os.path.join(w.root, "fixtures"))
+    rc, out = w.run_helper([checker, "Z:" + os.path.join(w.root, "fixtures").replace("/", "\\")], w.root,
+                           timeout=600)
+    lines = out.strip().splitlines()
+    print("   " + (lines[-1] if lines else "(no output)"), flush=True)
+    check_equal(rc, 0, "profile_check exit code; its differences:\n" + "\n".join(lines[:40]))
 
 
 def log_stamps(w):
@@ -1214,6 +1315,7 @@ def main():
     parser.add_argument("--data-check")
     parser.add_argument("--log-writer")
     parser.add_argument("--format-check")
+    parser.add_argument("--profile-check")
     parser.add_argument("--work")
     parser.add_argument("names", nargs="*")
     opts = parser.parse_args()

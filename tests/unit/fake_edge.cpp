@@ -53,6 +53,7 @@ void ResetWorld(int runMode) {
     ResetSupervisionCounters();
     ResetSession();
     ResetScheduledRestart();
+    ResetDataFileReads();
 }
 
 void StartProgramAgain(int runMode) {
@@ -69,6 +70,7 @@ void StartProgramAgain(int runMode) {
     ResetSupervisionCounters();
     ResetSession();
     ResetScheduledRestart();
+    ResetDataFileReads();
 }
 
 int RunTicks(int count) {
@@ -100,6 +102,8 @@ LocalTime SimulatedLocalTime() {
 
 // ---- environment ----
 LocalTime ReadLocalTime() { return SimulatedLocalTime(); }
+
+uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_world.nowMs); }
 
 void PauseMilliseconds(uint32_t milliseconds) {
     g_world.nowMs += milliseconds;
@@ -138,6 +142,9 @@ void SetDialogText(int controlId, const char* text) { g_world.texts[controlId] =
 // ---- fax server ----
 bool ProbeFaxServer() {
     ++g_world.probes;
+    if (g_world.beforeProbe) g_world.beforeProbe(g_world.probes);
+    if (g_world.probeTicks.empty() || g_world.probeTicks.back() != g_world.tick)
+        g_world.probeTicks.push_back(g_world.tick);
     return g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
 }
 
@@ -170,27 +177,32 @@ bool ReadRegistryServerHandle(int32_t* handle) {
 // ---- data file ----
 void InitDataFilePath() {}
 
-DataFileState ProbeDataFile() {
-    ++g_world.dataFileProbeCount;
-    if (g_world.dataFileProbes.empty()) return g_world.dataFileState;
-    const DataFileState state = g_world.dataFileProbes.front();
-    g_world.dataFileProbes.pop_front();
+DataFileState ReadDataFile(DataFileRead* read) {
+    g_world.dataFileReadTicks.push_back(g_world.tick);
+    if (g_world.beforeDataFileRead) g_world.beforeDataFileRead(static_cast<int>(g_world.dataFileReadTicks.size()));
+    DataFileState state = g_world.dataFileState;
+    if (!g_world.dataFileReadStates.empty()) {
+        state = g_world.dataFileReadStates.front();
+        g_world.dataFileReadStates.pop_front();
+    }
+    DataFileScan scan;
+    BeginDataFileScan(&scan, read);
+    if (state == DataFileState::Readable) {
+        // The map as the server's INI text, through the program's own lookup.
+        std::string text, section;
+        for (const auto& entry : g_world.data) {
+            const size_t slash = entry.first.find('/');
+            if (entry.first.compare(0, slash, section) != 0 || section.empty()) {
+                section = entry.first.substr(0, slash);
+                text += "[" + section + "]\r\n";
+            }
+            text += entry.first.substr(slash + 1) + "=" + entry.second + "\r\n";
+        }
+        ScanDataFileBytes(&scan, text.data(), text.size());
+        EndDataFileScan(&scan);
+    }
+    read->state = state;
     return state;
-}
-
-void ReadDataString(const char* section, const char* key, const char* defaultText, char* out,
-                    size_t capacity) {
-    g_world.reads.push_back(KeyOf(section, key));
-    auto it = g_world.data.find(KeyOf(section, key));
-    const bool found = it != g_world.data.end() && g_world.dataFileState != DataFileState::Busy;
-    std::snprintf(out, capacity, "%s", found ? it->second.c_str() : defaultText);
-}
-
-int32_t ReadDataInt(const char* section, const char* key, int32_t defaultValue) {
-    g_world.reads.push_back(KeyOf(section, key));
-    auto it = g_world.data.find(KeyOf(section, key));
-    const bool found = it != g_world.data.end() && g_world.dataFileState != DataFileState::Busy;
-    return found ? ParseDecimal(it->second.c_str()) : defaultValue;
 }
 
 void WriteDataString(const char* section, const char* key, const char* value) {

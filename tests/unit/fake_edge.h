@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,16 +17,20 @@ struct FakeWorld {
     int64_t nowMs = 0;
     LocalTime start = {2026, 12, 14, 9, 0, 0, 1};  // Monday 09:00:00
 
-    // The data file, "SECTION/KEY" -> value.
+    // The data file, "SECTION/KEY" -> value, read as the INI text it makes.
     std::map<std::string, std::string> data;
-    // What a probe of the file answers: the queued answers first, then
-    // dataFileState. While that is Busy, every read gives its default.
+    // What a read of the file finds: the queued states first, then
+    // dataFileState. Only a Readable file has keys.
     DataFileState dataFileState = DataFileState::Readable;
-    std::deque<DataFileState> dataFileProbes;
-    int dataFileProbeCount = 0;
+    std::deque<DataFileState> dataFileReadStates;
+    // Called before each read with its number (from 1): the file may change
+    // between two reads, as the server writes it.
+    std::function<void(int)> beforeDataFileRead;
 
     // The fax server window exists while appearsAt <= now < goesAt.
     int64_t serverAppearsAt = INT64_MAX;
+    // Called before each probe with its number (from 1), as beforeDataFileRead.
+    std::function<void(int)> beforeProbe;
     int64_t serverGoesAt = INT64_MAX;
     // When >= 0, each launch makes the window appear this long after it.
     int64_t launchStartsServerAfterMs = -1;
@@ -45,9 +50,10 @@ struct FakeWorld {
     std::vector<std::string> events;
     std::map<int, std::string> texts;  // dialog control id -> last text
     int probes = 0;
+    std::vector<int> probeTicks;       // the ticks on which the server's window was looked for
     int tick = 0;                      // number of the tick being run, from 1
     std::vector<int> handleLookupTicks;  // ticks on which a crash check began
-    std::vector<std::string> reads;    // "SECTION/KEY" of every data file read
+    std::vector<int> dataFileReadTicks;  // the tick of every read of the data file
     int registryReads = 0;
     int64_t pausedMs = 0;
     int exitCode = -1;  // code of the quit message, -1 while none was posted

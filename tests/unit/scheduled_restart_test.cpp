@@ -164,7 +164,7 @@ TEST(ScheduledRestart, RestartOnTheNextDayAfterMidnight) {
     EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTART=TUE"));
 }
 
-TEST(ScheduledRestart, AbortsOnTheFirstTickWhenAKeyIsMissing) {
+TEST(ScheduledRestart, AbortsOnTheSecondReadThatFindsAKeyMissing) {
     const struct {
         const char* closeTime;
         const char* period;
@@ -180,7 +180,7 @@ TEST(ScheduledRestart, AbortsOnTheFirstTickWhenAKeyIsMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         BackupWorld(Monday(14, 0), "MON", c.closeTime, c.period);
-        EXPECT_EQ(RunTicks(30), 1);
+        EXPECT_EQ(RunTicks(30), 2);
         EXPECT_EQ(g_world.events, (std::vector<std::string>{c.line, "closedown", "quit 0"}));
         EXPECT_EQ(g_world.texts.count(IDC_STATUS_TEXT), 0u);
     }
@@ -191,6 +191,9 @@ TEST(ScheduledRestart, KeysReadAfreshEachTick) {
     RunTicks(12);
     EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 18:00...");
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
+    RunTicks(1);  // read once, then read again the same
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
+    EXPECT_EQ(g_world.exitCode, -1);
     RunTicks(1);
     EXPECT_EQ(g_world.exitCode, 1);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,6 @@ void CrashedServerWorld() {
     g_world.registryHasHandle = true;
     g_world.registryHandle = 0x1234;
 }
-
-bool Read(const std::string& key) {
-    return std::find(g_world.reads.begin(), g_world.reads.end(), key) != g_world.reads.end();
-}
 }  // namespace
 
 TEST(CrashWatch, Cadence) {
@@ -39,10 +34,11 @@ TEST(CrashWatch, Cadence) {
     } cases[] = {
         // Warm-up to tick 11, five counted ticks, then every 15 ticks while all is well.
         {"server running", true, -1, 100, {16, 31, 46, 61, 76, 91}, 0, 0},
-        // A restart clears only the tick counter: 11 ticks to the next check.
-        {"restarts that never come up", false, -1, 60, {16, 27, 38, 49, 60}, 5, 0},
-        // Restart on 16; the server then runs, so the checks after it find nothing.
-        {"restart that comes up", false, 300, 60, {16, 27, 42, 57}, 1, 1},
+        // Found on 16 and again on 17, which restarts; a restart clears only the
+        // tick counter: 11 ticks to the next check.
+        {"restarts that never come up", false, -1, 60, {16, 17, 28, 29, 40, 41, 52, 53}, 4, 0},
+        // The server then runs, so the checks after the restart find nothing.
+        {"restart that comes up", false, 300, 60, {16, 17, 28, 43, 58}, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,11 +46,13 @@ TEST(CrashWatch, Cadence) {
         if (c.serverRunning) g_world.ServerRunsFromNow();
         g_world.launchStartsServerAfterMs = c.launchStartsServerAfterMs;
         RunTicks(c.ticks);
-        EXPECT_EQ(g_world.handleLookupTicks, c.checkTicks);
+        EXPECT_EQ(g_world.probeTicks, c.checkTicks);
         EXPECT_EQ(g_world.Count("launch "), c.launches);
         EXPECT_EQ(g_world.Count(kRestarted), c.successLines);
         if (c.serverRunning) {
             EXPECT_TRUE(g_world.events.empty());
+            // A server whose window is there needs no look at the data file.
+            EXPECT_TRUE(g_world.dataFileReadTicks.empty());
         }
     }
 }
@@ -69,17 +67,16 @@ TEST(CrashWatch, EachConditionFailingInTurn) {
         const char* validCloseDown;
         bool serverRunning;
         bool restart;
-        bool readsValidCloseDown;
-        int probes;
+        std::vector<int> lookupTicks;  // handle looked up
     } cases[] = {
-        {"nothing published", true, false, 0, nullptr, nullptr, false, false, false, 0},
-        {"registry hWnd 0 wins over the data file", true, true, 0, "42", nullptr, false, false, false, 0},
-        {"not an administrator: registry never read", false, true, 77, "0", nullptr, false, false, false, 0},
-        {"proper close-down announced", true, true, 5, nullptr, "1", false, false, true, 0},
-        {"server window still there", true, true, 5, nullptr, "0", true, false, true, 1},
-        {"all three hold (registry)", true, true, 5, nullptr, nullptr, false, true, true, 0},
-        {"all three hold (data file, blanks and letters)", false, false, 0, " 42abc", nullptr, false, true, true, 0},
-        {"all three hold (negative handle)", false, false, 0, "-7", "0", false, true, true, 0},
+        {"nothing published", true, false, 0, nullptr, nullptr, false, false, {16}},
+        {"registry hWnd 0 wins over the data file", true, true, 0, "42", nullptr, false, false, {16}},
+        {"not an administrator: registry never read", false, true, 77, "0", nullptr, false, false, {16}},
+        {"proper close-down announced", true, true, 5, nullptr, "1", false, false, {16}},
+        {"server window still there: nothing else asked", true, true, 5, nullptr, "0", true, false, {}},
+        {"all three hold (registry)", true, true, 5, nullptr, nullptr, false, true, {16, 17}},
+        {"all three hold (data file, blanks and letters)", false, false, 0, " 42abc", nullptr, false, true, {16, 17}},
+        {"all three hold (negative handle)", false, false, 0, "-7", "0", false, true, {16, 17}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,18 +87,15 @@ TEST(CrashWatch, EachConditionFailingInTurn) {
         if (c.dataFileHwnd) g_world.Set("SERVER/HWND", c.dataFileHwnd);
         if (c.validCloseDown) g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", c.validCloseDown);
         if (c.serverRunning) g_world.ServerRunsFromNow();
-        RunTicks(16);
-        EXPECT_EQ(g_world.handleLookupTicks, std::vector<int>{16});
+        RunTicks(17);
+        EXPECT_EQ(g_world.handleLookupTicks, c.lookupTicks);
+        EXPECT_EQ(g_world.dataFileReadTicks, c.lookupTicks);
         EXPECT_EQ(g_world.Has(kFullPathLaunch), c.restart);
-        EXPECT_EQ(Read("FAXSERVERMAIN/VALIDCLOSEDOWN"), c.readsValidCloseDown);
         if (!c.admin) {
             EXPECT_EQ(g_world.registryReads, 0);
         }
-        if (c.admin && c.registryHasHandle) {
-            EXPECT_FALSE(Read("SERVER/HWND"));
-        }
         if (!c.restart) {
-            EXPECT_EQ(g_world.probes, c.probes);
+            EXPECT_EQ(g_world.probes, 1);  // the window, looked for first
             EXPECT_TRUE(g_world.events.empty());
         }
     }
@@ -110,7 +104,7 @@ TEST(CrashWatch, EachConditionFailingInTurn) {
 TEST(CrashWatch, MarksAndFlushesBeforeLoggingAndLaunching) {
     CrashedServerWorld();
     g_world.launchStartsServerAfterMs = 250;
-    RunTicks(16);
+    RunTicks(17);
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write SAFETYSTART/RESTARTED=1", "flush", kImproper,
                                         kRestarting, kFullPathLaunch, kRestarted}));
@@ -134,7 +128,7 @@ TEST(CrashWatch, SuccessLineOnlyWhenWindowAppearsDuringTheProbes) {
         SCOPED_TRACE(c.name);
         CrashedServerWorld();
         g_world.launchStartsServerAfterMs = c.appearsAfterMs;
-        RunTicks(16);
+        RunTicks(17);
         EXPECT_EQ(g_world.Has(kRestarted), c.successLine);
         EXPECT_EQ(g_world.pausedMs, c.pausedMs);
     }
@@ -143,7 +137,7 @@ TEST(CrashWatch, SuccessLineOnlyWhenWindowAppearsDuringTheProbes) {
 TEST(CrashWatch, DirectoryTooLongLaunchesNothingCut) {
     CrashedServerWorld();
     g_world.currentDirectory = "C:\\" + std::string(300, 'd');
-    RunTicks(16);
+    RunTicks(17);
     EXPECT_TRUE(g_world.Has(kRestarting));
     EXPECT_EQ(g_world.Count("launch "), 0);
 }
@@ -170,8 +164,10 @@ TEST(AutoStart, ServerAlreadyRunningGoesOnToTheScheduledRestart) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.ServerRunsFromNow();
     RunTicks(1);
-    EXPECT_EQ(g_world.Count("launch "), 0);
     EXPECT_EQ(g_world.texts[IDC_CLOCK_TEXT], "09:00:01");
+    EXPECT_TRUE(g_world.events.empty());  // a missing close time is read twice before the abort
+    RunTicks(1);
+    EXPECT_EQ(g_world.Count("launch "), 0);
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"log No close time specified - ABORTING...",
                                                         "closedown", "quit 0"}));
 }
