@@ -1079,8 +1079,8 @@ def busy_data_file_delays_scheduled_restart(w):
         if len(controls) == 9:
             clocks.add(controls[8].rsplit("|", 1)[-1])
         time.sleep(1)
-    check(len(clocks - {""}) >= 3, f"the clock did not tick while the file was held: {sorted(clocks)}")
     check(p.poll() is None, f"the program ended while the file was held (exit code {p.poll()})")
+    check(len(clocks - {""}) >= 3, f"the clock did not tick while the file was held: {sorted(clocks)}")
     check_equal(w.wait_exit(p), 1, "exit code")
     check(time.monotonic() - held_since >= 25, "restarted before the file was free")
     check_equal(w.helper_output(holder), "held=1", "holding the data file")
