@@ -34,7 +34,7 @@ void RestartServerNow() {
     if (result == LaunchResult::Held) return;
     // Not started: the program stays, and the button may be pressed again.
     if (result == LaunchResult::Failed) {
-        WriteRestartLog(kLaunchFailedLine);
+        WriteRestartLog(kRestartNowFailedLine);
         return;
     }
     if (g_runMode == RunMode::PermanentMonitor) return;

@@ -43,9 +43,10 @@ void WriteRestartLog(const char* message) {
     char line[kLogLineCapacity];
     const size_t length = FormatLogLine(ReadLocalTime(), message, line, sizeof line);
 
-    // Finding the end and writing there are two steps: another instance must
-    // not append in between, or one line would overwrite the other. A line
-    // whose end cannot be found safely is dropped, never written over old text.
+    // Finding the end and writing there are two steps: under the lock no other
+    // instance appends in between. Where the file system cannot lock at all the
+    // line is appended without it, and two instances writing at the same moment
+    // may then overlap. A line whose end cannot be found is dropped.
     OVERLAPPED region = {};
     const LockStep step = LockAppends(file, &region);
     if (step != LockStep::Drop) AppendWholeLine(file, line, static_cast<DWORD>(length));

@@ -7,6 +7,13 @@
 
 const char kServerBareName[] = "faxserver.exe";
 const char kLaunchFailedLine[] = "Autostart could not start the fax server - retrying...";
+const char kRestartNowFailedLine[] = "Autostart could not start the fax server...";
+const char kLaunchPendingStatus[] = "Could not start Velmora - retrying...";
+
+// The raw shell launch, implemented by the edge; true when the shell started
+// the program. Declared here alone: every start goes through StartFaxServer,
+// which asks about the session's end first.
+bool LaunchFaxServer(const char* file);
 
 LaunchResult StartFaxServer(const char* file) {
     if (ServerStartsHeld()) return LaunchResult::Held;

@@ -8,13 +8,13 @@ extern const char kServerBareName[];  // "faxserver.exe", left to the shell's se
 // True while a top-level window of class "Velmora_Server_Class" exists.
 bool ProbeFaxServer();
 
-// Opens the file through the shell; true when the shell started it.
-bool LaunchFaxServer(const char* file);
-
 enum class LaunchResult { Started, Failed, Held };
 
-// The one place the server is started. Nothing is launched while the session
-// ends (Held), however long the caller waited since it last looked.
+// The one place the server is started (the raw shell launch behind it is
+// this file's alone). Nothing is launched while the session ends (Held),
+// however long the caller waited since it last looked. Failed: the shell did
+// not start the program (held by a backup, missing, not runnable); no window
+// can come of it, so no caller waits for one.
 LaunchResult StartFaxServer(const char* file);
 
 // Room for the longest current directory the platform returns, plus the file name.
@@ -28,5 +28,11 @@ bool BuildServerPath(const char* directory, char* out, size_t capacity);
 // read whole launches nothing rather than a cut path, and counts as Failed.
 LaunchResult StartFaxServerFullPath();
 
-// Written when a restart's launch failed; the restart is tried again.
+// Written once when a launch that is tried again failed, until one starts the program.
 extern const char kLaunchFailedLine[];
+// Written when Restart now's launch failed: the operator may press it again.
+extern const char kRestartNowFailedLine[];
+// The status line while a failed launch waits to be tried again.
+extern const char kLaunchPendingStatus[];
+// Ticks from a failed launch to the next attempt (scheduled restart, auto start).
+const int kLaunchRetryTicks = 5;

@@ -5,6 +5,7 @@
 
 bool ProbeFaxServer() { return FindWindowA("Velmora_Server_Class", nullptr) != nullptr; }
 
+// The raw launch, declared in fax_server.cpp alone: only StartFaxServer calls it.
 bool LaunchFaxServer(const char* file) {
     // Above 32 means started; anything else is an error code.
     const HINSTANCE result = ShellExecuteA(nullptr, "open", file, "", "", SW_SHOWNORMAL);

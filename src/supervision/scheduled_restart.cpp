@@ -69,7 +69,6 @@ struct PendingLaunch {
     int32_t ticks;  // since the last attempt
 };
 PendingLaunch g_pendingLaunch = {false, 0};
-const int32_t kLaunchRetryTicks = 5;
 
 bool IsMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
 
@@ -100,7 +99,11 @@ void LaunchOrRetryLater(bool firstAttempt) {
         CloseDownAfterStart();
         return;
     }
-    if (firstAttempt && result == LaunchResult::Failed) WriteRestartLog(kLaunchFailedLine);
+    if (firstAttempt && result == LaunchResult::Failed) {
+        WriteRestartLog(kLaunchFailedLine);
+        // Past the restart time the status line says why nothing has happened.
+        SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
+    }
     g_pendingLaunch = PendingLaunch{true, 0};
 }
 
@@ -265,6 +268,8 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
             return;
         }
         RestartServer(now, schedule);
+        // Pending now: the status line says so, and stands until the launch.
+        if (g_pendingLaunch.pending) return;
     }
     ShowStatusLines(schedule, keys.closedAt);
 }

@@ -14,8 +14,9 @@ void OnSessionEnded() {
     g_serverStartsHeld = true;
     StopSupervisionTimer();
     WriteRestartLog("Autostart is closing down with Windows...");
-    // Windows waits for this answer: destroying visible windows here would
-    // cost seconds, so the loop just ends and the windows go with the process.
+    // Windows waits for this answer, a few seconds at most: the loop just
+    // ends, and the windows go with the process rather than one by one here
+    // (destroying a visible window inside this message was measured slow).
     EndMessageLoop(kExitWithoutStart);
 }
 

@@ -31,11 +31,36 @@ bool WaitForServerWindow() {
     return false;
 }
 
+// The auto start's failed launches: the next attempt comes a few ticks later,
+// with no wait for a window that cannot come, and the spell is said once.
+struct AutoStartRetry {
+    int32_t ticksToWait;  // before the next attempt
+    bool failureSaid;     // since the last launch that started the program
+};
+AutoStartRetry g_autoStartRetry = {0, false};
+
 // False when the server runs, so the tick may go on.
 bool StartServerIfAbsent() {
-    if (ProbeFaxServer()) return false;
-    // A failed launch is tried again on the next tick, after the usual wait.
-    if (StartFaxServer(kServerBareName) == LaunchResult::Held) return true;
+    if (ProbeFaxServer()) {
+        g_autoStartRetry = AutoStartRetry{0, false};
+        return false;
+    }
+    if (g_autoStartRetry.ticksToWait > 0) {
+        --g_autoStartRetry.ticksToWait;
+        return true;
+    }
+    const LaunchResult result = StartFaxServer(kServerBareName);
+    if (result == LaunchResult::Held) return true;
+    if (result == LaunchResult::Failed) {
+        if (!g_autoStartRetry.failureSaid) {
+            WriteRestartLog(kLaunchFailedLine);
+            SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
+        }
+        g_autoStartRetry = AutoStartRetry{kLaunchRetryTicks - 1, true};
+        return true;
+    }
+    g_autoStartRetry = AutoStartRetry{0, false};
+    // A started server that shows no window is launched again on the next tick.
     PauseMilliseconds(kLaunchSettleMs);
     if (WaitForServerWindow()) {
         WriteRestartLog("Autostart HAS started fax server successfully...");
@@ -68,8 +93,18 @@ struct PendingCrash {
 };
 PendingCrash g_pendingCrash = {false, {0, 0}};
 
+// One outage, one restart: its keys and lines are written once, however many
+// launches it takes, and a failed launch is said once, until one starts the
+// program or the server is back by other means.
+struct CrashRestart {
+    bool underWay;     // keys and lines written, no launch has started the program yet
+    bool failureSaid;
+};
+CrashRestart g_crashRestart = {false, false};
+
 void NothingToRestart() {
     g_pendingCrash.found = false;
+    g_crashRestart = CrashRestart{false, false};
     g_tickCounter = 0;
     g_crashCheckCounter = 0;
 }
@@ -108,15 +143,26 @@ void RunCrashCheck() {
     // Found while the session ends: the check comes again once it goes on.
     if (ServerStartsHeld()) return;
     g_pendingCrash.found = false;
-    WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
-    FlushDataFile();
-    WriteRestartLog("Autostart has identified improper fax server closedown...");
-    WriteRestartLog("Autostart is restarting fax server system...");
+    if (!g_crashRestart.underWay) {
+        WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
+        FlushDataFile();
+        WriteRestartLog("Autostart has identified improper fax server closedown...");
+        WriteRestartLog("Autostart is restarting fax server system...");
+        g_crashRestart.underWay = true;
+    }
     // Held only if the session began to end just now: the check comes again.
-    if (StartFaxServerFullPath() == LaunchResult::Held) return;
+    const LaunchResult result = StartFaxServerFullPath();
+    if (result == LaunchResult::Held) return;
     // The crash-check counter stays, so the next check comes after the warm-up
-    // alone; a launch that failed is tried again then.
+    // alone; a launch that failed is tried again then, with no wait for a
+    // window that cannot come.
     g_tickCounter = 0;
+    if (result == LaunchResult::Failed) {
+        if (!g_crashRestart.failureSaid) WriteRestartLog(kLaunchFailedLine);
+        g_crashRestart.failureSaid = true;
+        return;
+    }
+    g_crashRestart = CrashRestart{false, false};
     if (ProbeFaxServer()) return;
     if (WaitForServerWindow())
         WriteRestartLog("Autostart HAS restarted fax server successfully...");
@@ -127,6 +173,8 @@ void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
     g_pendingCrash = PendingCrash{false, {0, 0}};
+    g_crashRestart = CrashRestart{false, false};
+    g_autoStartRetry = AutoStartRetry{0, false};
 }
 
 void OnSupervisionTick() {

@@ -375,6 +375,40 @@ int EndSession(const char* step) {
     return 0;
 }
 
+// Sends a message to the main window every 200 ms for the given time and
+// prints the longest wait for its answer: "null" sends WM_NULL; "query" asks
+// whether the session may end and cancels the end at once, as a log-off that
+// another program vetoed would, so supervision goes on.
+int AnswerTimes(double seconds, const char* what) {
+    const bool query = std::strcmp(what, "query") == 0;
+    // The first message between two processes sets things up on both sides: not counted.
+    DWORD_PTR ignored = 0;
+    if (HWND main = MainWindow()) SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    const DWORD start = GetTickCount();
+    DWORD longest = 0;
+    unsigned long answers = 0;
+    while (GetTickCount() - start < seconds * 1000) {
+        HWND main = MainWindow();
+        if (main == nullptr) break;
+        DWORD_PTR result = 0;
+        const DWORD sent = GetTickCount();
+        if (!SendMessageTimeoutA(main, query ? WM_QUERYENDSESSION : WM_NULL, 0, query ? ENDSESSION_LOGOFF : 0,
+                                 SMTO_NORMAL, 20000, &result))
+            break;
+        const DWORD waited = GetTickCount() - sent;
+        if (query) SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &result);
+        longest = waited > longest ? waited : longest;
+        // When a slow answer came tells what the program was doing.
+        if (waited >= 500)
+            std::printf("slow=%lu ms after %lu ms\n", static_cast<unsigned long>(waited),
+                        static_cast<unsigned long>(sent - start));
+        ++answers;
+        Sleep(200);
+    }
+    std::printf("answers=%lu\nlongest_ms=%lu\n", answers, static_cast<unsigned long>(longest));
+    return answers > 0 ? 0 : 1;
+}
+
 // Every status dialog, of every instance: "process|visible|iconic|foreground".
 BOOL CALLBACK DescribeIfStatusDialog(HWND window, LPARAM) {
     char text[256];
@@ -430,6 +464,7 @@ int main(int argc, char** argv) {
     if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
     if (command == "rewrite" && argc >= 5) return RewriteDataFile(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
     if (command == "sample-status") return SampleStatus(seconds);
+    if (command == "answer-times" && argc >= 4) return AnswerTimes(seconds, argv[3]);
     if (command == "spawn" && argc >= 4) return Spawn(argv[2], argv[3], argc >= 5 ? std::atof(argv[4]) : 120);
     if (command == "close-all") return CloseAll();
     if (command == "end-session" && argc >= 3) return EndSession(argv[2]);

@@ -1049,6 +1049,7 @@ def locked_data_file(w):
 RESTARTING = "Autostart is restarting fax server system after specified delay period..."
 CLOSING = "Autostart is now closing down..."
 NOT_STARTED = "Autostart could not start the fax server - retrying..."
+NOW_NOT_STARTED = "Autostart could not start the fax server..."
 
 
 @scenario
@@ -1214,7 +1215,7 @@ def restart_now_retries_held_program(w):
     p = w.start_app("/B")
     w.driver("dialog", "60")
     w.driver("click", "3")
-    w.wait_until(lambda: NOT_STARTED in w.log_messages(), 60, "the line for the failed launch")
+    w.wait_until(lambda: NOW_NOT_STARTED in w.log_messages(), 60, "the line for the failed launch")
     check(holder.poll() is None, "the program was released too early to tell")
     check_equal(w.driver("responsive", "60")[0], 0, "the dialog answers again")
     w.still_running(p)
@@ -1222,9 +1223,79 @@ def restart_now_retries_held_program(w):
     check_equal(w.helper_output(holder), "held=1", "holding the program")
     w.driver("click", "3")
     check_equal(w.wait_exit(p), 2, "exit code")
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], NOT_STARTED], "log")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], NOW_NOT_STARTED], "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
+
+
+def answer_times(w, seconds, what):
+    """Starts the driver sending messages to the main window meanwhile; read with longest_answer."""
+    return w.start_helper("answer-times", str(seconds), what)
+
+
+def longest_answer(w, helper, what):
+    lines = w.helper_output(helper, timeout=180).splitlines()
+    out = dict(line.split("=", 1) for line in lines if "=" in line and not line.startswith("slow="))
+    for line in lines:
+        if line.startswith("slow="):
+            print(f"   {what}: {line}", flush=True)
+    check("longest_ms" in out, f"no answers to {what}: {out}")
+    longest = int(out["longest_ms"])
+    print(f"   {out['answers']} answers to {what}, the longest after {longest} ms", flush=True)
+    check(longest < 1000, f"{what} answered after {longest} ms while the program was held")
+
+
+@scenario
+def crash_restart_retries_held_program(w):
+    """A crash to restart while FAXSERVER.EXE is held with no sharing: one line for the failed
+    launch, no wait for a window meanwhile, and the restart once the program is free."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 40)
+    held_since = time.monotonic()
+    p = w.start_app("/P")
+    w.wait_main_window()
+    check_equal(w.driver("dialog", "60")[0], 0, "the status dialog made")
+    asker = answer_times(w, 32, "query")
+    w.wait_until(lambda: NOT_STARTED in w.log_messages(), 90, "the line for the failed launch")
+    check(holder.poll() is None, "the program was released too early to tell")
+    longest_answer(w, asker, "WM_QUERYENDSESSION")
+    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    w.wait_until(lambda: len(w.launches()) == 1, 90, "the restart once the program was free")
+    check(time.monotonic() - held_since >= 40, "started while the program was held")
+    restart = ["Autostart has identified improper fax server closedown...",
+               "Autostart is restarting fax server system...", NOT_STARTED,
+               "Autostart HAS restarted fax server successfully..."]
+    w.wait_until(lambda: len(w.log_messages()) >= 6, 60, "the success line")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]] + restart, "log")
+    check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    print("   log: " + " | ".join(w.log_messages()), flush=True)
+
+
+@scenario
+def auto_start_retries_held_program(w):
+    """The auto start with FAXSERVER.EXE held for 20 s: no tick waits for a window that cannot
+    come, so the program answers at any moment; it starts the server once the program is free."""
+    w.configure_server(delay_ms=1000)
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 20)
+    held_since = time.monotonic()
+    p = w.start_app()
+    w.wait_main_window()
+    check_equal(w.driver("dialog", "60")[0], 0, "the status dialog made")
+    prober = answer_times(w, 17, "null")
+    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+        "|Could not start Velmora - retrying..."), 60, "the status line of the failed launch")
+    longest_answer(w, prober, "WM_NULL")
+    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    check_equal(w.wait_exit(p, 120), 1, "exit code")
+    check(time.monotonic() - held_since >= 20, "ended before the program was free")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], NOT_STARTED,
+                                   "Autostart HAS started fax server successfully...", CLOSING], "log")
+    check_equal(len(w.launches()), 1, "starts of the server")
+    print("   log: " + " | ".join(w.log_messages()), flush=True)
 
 
 @scenario

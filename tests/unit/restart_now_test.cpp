@@ -66,7 +66,7 @@ TEST(RestartNow, FailedLaunchStaysAndCanBePressedAgain) {
     RestartServerNow();
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1", "launch C:\\FAX\\FAXSERVER.EXE",
-                                        "log Autostart could not start the fax server - retrying..."}));
+                                        "log Autostart could not start the fax server..."}));
     EXPECT_EQ(g_world.exitCode, -1);
     EXPECT_FALSE(g_world.timerStopped);
     RestartServerNow();

@@ -202,7 +202,9 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
     // The due tick 11, where the first launch fails; the second fails silently.
     BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
     g_world.launchFailures = 2;
-    RunTicks(16);
+    RunTicks(11);
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Could not start Velmora - retrying...");
+    RunTicks(5);
     EXPECT_EQ(g_world.exitCode, -1);
     EXPECT_FALSE(g_world.timerStopped);
     EXPECT_EQ(g_world.Count("launch "), 2);

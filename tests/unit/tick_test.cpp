@@ -134,6 +134,32 @@ TEST(CrashWatch, SuccessLineOnlyWhenWindowAppearsDuringTheProbes) {
     }
 }
 
+TEST(CrashWatch, FailedLaunchesAreOneOutage) {
+    CrashedServerWorld();
+    g_world.launchFailures = 2;
+    g_world.launchStartsServerAfterMs = 400;
+    RunTicks(17);
+    // No wait after the failed launch; the line and the keys once.
+    EXPECT_EQ(g_world.pausedMs, 0);
+    RunTicks(30);
+    // Found on 16 and 17, then 28 and 29, then 40 and 41, where the launch starts it.
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"write SAFETYSTART/RESTARTED=1", "flush", kImproper, kRestarting,
+                                        kFullPathLaunch,
+                                        "log Autostart could not start the fax server - retrying...",
+                                        kFullPathLaunch, kFullPathLaunch, kRestarted}));
+    EXPECT_EQ(g_world.pausedMs, 400);  // the wait for the started server's window alone
+
+    // A later crash is a new outage: keys and lines again.
+    g_world.ServerGoneFromNow();
+    g_world.launchFailures = 1;
+    g_world.events.clear();
+    RunTicks(30);
+    EXPECT_EQ(g_world.Count("write SAFETYSTART/RESTARTED=1"), 1);
+    EXPECT_EQ(g_world.Count(kImproper), 1);
+    EXPECT_EQ(g_world.Count("log Autostart could not start"), 1);
+}
+
 TEST(CrashWatch, DirectoryTooLongLaunchesNothingCut) {
     CrashedServerWorld();
     g_world.currentDirectory = "C:\\" + std::string(300, 'd');
@@ -158,6 +184,50 @@ TEST(AutoStart, LaunchesByBareNameEachTickUntilTheWindowComes) {
                                         "stoptimer", "log Autostart is now closing down...",
                                         "enddialog", "quit 1"}));
     EXPECT_EQ(g_world.exitCode, 1);
+}
+
+TEST(AutoStart, FailedLaunchesWaitForNoWindowAndAreSaidOnce) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.launchFailures = 3;
+    g_world.launchStartsServerAfterMs = 2500;
+    RunTicks(1);
+    EXPECT_EQ(g_world.pausedMs, 0);  // no wait for a window that cannot come
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe",
+                                                        "log Autostart could not start the fax server - retrying..."}));
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Could not start Velmora - retrying...");
+    // Tried again every five ticks, silently.
+    const struct {
+        int ticks;
+        int launches;
+    } steps[] = {{4, 1}, {1, 2}, {4, 2}, {1, 3}, {4, 3}};
+    for (const auto& step : steps) {
+        RunTicks(step.ticks);
+        EXPECT_EQ(g_world.Count("launch "), step.launches) << "tick " << g_world.tick;
+    }
+    EXPECT_EQ(g_world.pausedMs, 0);
+    EXPECT_EQ(g_world.Count("log "), 1);
+    // The fourth attempt starts the program: its window, and the end, as always.
+    RunTicks(1);
+    EXPECT_EQ(g_world.tick, 16);
+    EXPECT_EQ(g_world.exitCode, 1);
+    EXPECT_EQ(g_world.Logs(), (std::vector<std::string>{"Autostart could not start the fax server - retrying...",
+                                                        "Autostart HAS started fax server successfully...",
+                                                        "Autostart is now closing down..."}));
+}
+
+TEST(AutoStart, AServerStartedMeanwhileEndsTheRetries) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.launchFailures = 1;
+    RunTicks(2);
+    g_world.ServerRunsFromNow();
+    RunTicks(1);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    // On like a backup monitor: its status lines replace the retry's.
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "TUE");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "10:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
+    RunTicks(1);
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
 }
 
 TEST(AutoStart, ServerAlreadyRunningGoesOnToTheScheduledRestart) {
