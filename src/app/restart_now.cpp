@@ -8,6 +8,7 @@
 #include "supervision/fax_server.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
+#include "supervision/tick.h"
 
 namespace {
 const int kGoneProbes = 1001;
@@ -37,6 +38,7 @@ void RestartServerNow() {
         WriteRestartLog(kRestartNowFailedLine);
         return;
     }
+    OnServerStartedByHand();
     if (g_runMode == RunMode::PermanentMonitor) return;
     StopSupervisionTimer();
     DestroyStatusDialog();

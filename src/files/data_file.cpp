@@ -60,12 +60,12 @@ void StartName(DataFileScan* scan, int phase) {
     scan->nameNul = false;
 }
 
-// One character of a section or key name; only the first few can matter.
 // A name ends at a NUL, else at its last non-blank character.
 uint32_t NameLength(const DataFileScan& scan) {
     return scan.nameNul ? scan.nameCount : scan.nameTrimmed;
 }
 
+// One character of a section or key name; only the first few can matter.
 void AddNameChar(DataFileScan* scan, char c) {
     // A section's name ends at its line's last ']', also one past a NUL.
     if (c == ']') scan->nameBracket = static_cast<int32_t>(NameLength(*scan));
@@ -119,7 +119,7 @@ void BeginValue(DataFileScan* scan, int key, bool hasValue) {
     scan->key = key;
     scan->valueCount = 0;
     scan->valueTrimmed = 0;
-    scan->valueLastBlank = '\0';
+    scan->valueLastNonBlank = '\0';
     scan->valueLastChar = '\0';
     scan->valueNul = false;
 }
@@ -136,7 +136,7 @@ void AddValueChar(DataFileScan* scan, char c) {
     scan->valueLastChar = c;
     if (!IsBlank(static_cast<unsigned char>(c))) {
         scan->valueTrimmed = scan->valueCount;
-        scan->valueLastBlank = c;
+        scan->valueLastNonBlank = c;
     }
 }
 
@@ -145,7 +145,7 @@ void EndValue(DataFileScan* scan) {
     DataKeyValue& value = scan->read->keys[scan->key];
     // Blanks at the line's end go; those before a NUL stay.
     value.length = scan->valueNul ? scan->valueCount : scan->valueTrimmed;
-    value.last = scan->valueNul ? scan->valueLastChar : scan->valueLastBlank;
+    value.last = scan->valueNul ? scan->valueLastChar : scan->valueLastNonBlank;
     scan->key = -1;
 }
 
@@ -338,17 +338,19 @@ int32_t ReadDataInt(const DataFileRead& read, const char* section, const char* k
 
 bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs) {
     if (!busy) {
-        *watch = BusyWatch{false, 0, false};
+        *watch = BusyWatch{false, 0, 0, false};
         return false;
     }
-    if (!watch->busy) *watch = BusyWatch{true, nowMs, false};
+    // A busy read long after the last one (no read was needed meanwhile) begins a new spell.
+    if (!watch->busy || nowMs - watch->last > kBusyReadGapMs) *watch = BusyWatch{true, nowMs, nowMs, false};
+    watch->last = nowMs;
     if (watch->reported || nowMs - watch->since < kBusyReportMs) return false;
     watch->reported = true;
     return true;
 }
 
 namespace {
-BusyWatch g_busyWatch = {false, 0, false};
+BusyWatch g_busyWatch = {false, 0, 0, false};
 }  // namespace
 
 bool ReadDataFileToDecide(DataFileRead* read) {
@@ -358,4 +360,4 @@ bool ReadDataFileToDecide(DataFileRead* read) {
     return !busy;
 }
 
-void ResetDataFileReads() { g_busyWatch = BusyWatch{false, 0, false}; }
+void ResetDataFileReads() { g_busyWatch = BusyWatch{false, 0, 0, false}; }

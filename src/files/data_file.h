@@ -88,7 +88,7 @@ struct DataFileScan {
     // The key whose value the current line holds, -1 for none.
     int key;
     uint32_t valueCount, valueTrimmed;
-    char valueLastBlank, valueLastChar;
+    char valueLastNonBlank, valueLastChar;
     bool valueNul;
 };
 
@@ -107,9 +107,13 @@ DataFileState ReadDataFile(DataFileRead* read);
 bool ReadDataFileToDecide(DataFileRead* read);
 
 const uint32_t kBusyReportMs = 60000;
+// Busy reads come a tick apart while a decision waits for the file; reads
+// further apart than this belong to different spells.
+const uint32_t kBusyReadGapMs = 5000;
 struct BusyWatch {
     bool busy;       // every read since `since` found the file busy
     uint32_t since;  // tick count of the first of them
+    uint32_t last;   // and of the latest
     bool reported;
 };
 // Notes one read; true when the log line is due now.
@@ -124,7 +128,8 @@ void ResetDataFileReads();
 void ReadDataString(const DataFileRead& read, const char* section, const char* key,
                     const char* defaultText, char* out, size_t capacity);
 // A key of the read as GetPrivateProfileIntA gives it: the default for an empty
-// value, else its leading decimal number.
+// value, else its leading number (decimal, or after a lower-case 0b, 0o or 0x
+// binary, octal or hexadecimal), wrapped at 32 bits.
 int32_t ReadDataInt(const DataFileRead& read, const char* section, const char* key,
                     int32_t defaultValue);
 

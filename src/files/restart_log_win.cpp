@@ -46,7 +46,8 @@ void WriteRestartLog(const char* message) {
     // Finding the end and writing there are two steps: under the lock no other
     // instance appends in between. Where the file system cannot lock at all the
     // line is appended without it, and two instances writing at the same moment
-    // may then overlap. A line whose end cannot be found is dropped.
+    // may then overlap. A line is dropped when another writer holds the lock
+    // past the retries, or when the end of the file cannot be found.
     OVERLAPPED region = {};
     const LockStep step = LockAppends(file, &region);
     if (step != LockStep::Drop) AppendWholeLine(file, line, static_cast<DWORD>(length));

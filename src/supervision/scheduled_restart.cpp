@@ -1,4 +1,5 @@
-// Scheduled restart: the keys are read afresh on every tick, nothing is cached.
+// Scheduled restart: the keys are read afresh on every tick; the tick before's
+// are kept only to confirm a decision.
 #include "supervision/scheduled_restart.h"
 
 #include <cstring>
@@ -273,6 +274,8 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     }
     ShowStatusLines(schedule, keys.closedAt);
 }
+
+void ForgetScheduleRead() { g_earlierRead.valid = false; }
 
 void ResetScheduledRestart() {
     g_pendingLaunch = PendingLaunch{false, 0};

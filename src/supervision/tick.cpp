@@ -169,6 +169,14 @@ void RunCrashCheck() {
 }
 }  // namespace
 
+void OnServerStartedByHand() {
+    // Its window may take a while: a crash found before is no crash now, and
+    // the warm-up gives the new server time to show itself.
+    g_pendingCrash.found = false;
+    g_crashRestart = CrashRestart{false, false};
+    g_tickCounter = 0;
+}
+
 void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
@@ -178,7 +186,10 @@ void ResetSupervisionCounters() {
 }
 
 void OnSupervisionTick() {
-    if (g_runMode == RunMode::AutoServerStart && StartServerIfAbsent()) return;
+    if (g_runMode == RunMode::AutoServerStart && StartServerIfAbsent()) {
+        ForgetScheduleRead();
+        return;
+    }
 
     const LocalTime now = ReadLocalTime();
     ShowClock(now);

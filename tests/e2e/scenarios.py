@@ -1233,7 +1233,18 @@ def answer_times(w, seconds, what):
     return w.start_helper("answer-times", str(seconds), what)
 
 
+def emulated(w):
+    """True for the 32-bit build, which runs under qemu: every call takes several times longer."""
+    with open(w.opts.exe, "rb") as f:
+        image = f.read(4096)
+    pe = int.from_bytes(image[0x3C:0x40], "little")
+    return int.from_bytes(image[pe + 4:pe + 6], "little") == 0x14C
+
+
 def longest_answer(w, helper, what):
+    """The program must answer at once while its launches fail: well within the 10 to 12 s that
+    a wait for a window that cannot come would block it (within 1 s; 5 s under emulation, where
+    the failing shell launch alone takes seconds)."""
     lines = w.helper_output(helper, timeout=180).splitlines()
     out = dict(line.split("=", 1) for line in lines if "=" in line and not line.startswith("slow="))
     for line in lines:
@@ -1242,7 +1253,8 @@ def longest_answer(w, helper, what):
     check("longest_ms" in out, f"no answers to {what}: {out}")
     longest = int(out["longest_ms"])
     print(f"   {out['answers']} answers to {what}, the longest after {longest} ms", flush=True)
-    check(longest < 1000, f"{what} answered after {longest} ms while the program was held")
+    bound = 5000 if emulated(w) else 1000
+    check(longest < bound, f"{what} answered after {longest} ms while the program was held")
 
 
 @scenario

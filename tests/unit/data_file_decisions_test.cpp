@@ -199,3 +199,20 @@ TEST(BusyDataFile, AFileBusyForAMinuteIsReportedOnce) {
         EXPECT_EQ(g_world.Count("launch "), 1);
     }
 }
+
+TEST(BusyDataFile, TheAutoStartAgreesOnlyWithTheTickJustBefore) {
+    // The server runs on tick 1 (its file has no close time), is gone on ticks
+    // 2 to 4, and runs again: a read from before the gap confirms nothing.
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.launchFailures = 100;
+    g_world.ServerRunsFromNow();
+    RunTicks(1);
+    g_world.ServerGoneFromNow();
+    RunTicks(3);
+    g_world.ServerRunsFromNow();
+    RunTicks(1);
+    EXPECT_EQ(g_world.exitCode, -1);
+    RunTicks(1);
+    EXPECT_EQ(g_world.Logs().back(), "No close time specified - ABORTING...");
+    EXPECT_EQ(g_world.exitCode, 0);
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data_file_cases.h"
 #include "files/data_file.h"
@@ -63,23 +64,24 @@ TEST(DataFileState, ErrorsOfTheOpenOrTheRead) {
 }
 
 TEST(DataFileState, BusyForAMinuteIsReportedOncePerSpell) {
-    const uint32_t start = 0xFFFF0000u;  // the tick count wraps within the spell
-    const struct {
-        const char* name;
-        bool busy;
-        uint32_t at;
-        bool report;
-    } steps[] = {
-        {"first busy read", true, start, false},
-        {"busy just short of a minute", true, start + 59999u, false},
-        {"busy a minute", true, start + 60000u, true},
-        {"still busy: said already", true, start + 120000u, false},
-        {"readable again: nothing to say", false, start + 121000u, false},
-        {"busy again", true, start + 122000u, false},
-        {"readable within the minute", false, start + 150000u, false},
-        {"busy once more", true, start + 151000u, false},
-        {"another whole minute", true, start + 211000u, true},
+    BusyWatch watch = {false, 0, 0, false};
+    // Busy reads every `apart` ms from `from`: the numbers of those that report.
+    auto busyReads = [&](uint32_t from, int count, uint32_t apart) {
+        std::vector<int> reports;
+        for (int i = 0; i < count; ++i)
+            if (NoteDataFileRead(&watch, true, from + static_cast<uint32_t>(i) * apart)) reports.push_back(i);
+        return reports;
     };
-    BusyWatch watch = {false, 0, false};
-    for (const auto& s : steps) EXPECT_EQ(NoteDataFileRead(&watch, s.busy, s.at), s.report) << s.name;
+    const uint32_t start = 0xFFFF0000u;  // the tick count wraps within the first spell
+    EXPECT_EQ(busyReads(start, 200, 1000), std::vector<int>{60});  // once, a minute after the first
+    EXPECT_FALSE(NoteDataFileRead(&watch, false, start + 200000u));  // readable again: nothing said
+    EXPECT_EQ(busyReads(start + 201000u, 30, 1000), std::vector<int>{});  // half a minute
+    EXPECT_FALSE(NoteDataFileRead(&watch, false, start + 231000u));
+    EXPECT_EQ(busyReads(start + 232000u, 61, 1000), std::vector<int>{60});  // a new minute: said again
+    EXPECT_FALSE(NoteDataFileRead(&watch, false, start + 293000u));
+    // Slow ticks, reads 5 s apart, are still one spell.
+    EXPECT_EQ(busyReads(start + 294000u, 13, 5000), std::vector<int>{12});
+    EXPECT_FALSE(NoteDataFileRead(&watch, false, start + 360000u));
+    // Busy reads an hour apart (the server ran meanwhile, nothing was read) are no spell.
+    EXPECT_EQ(busyReads(start + 361000u, 5, 3600000u), std::vector<int>{});
 }

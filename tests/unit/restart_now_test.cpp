@@ -84,3 +84,18 @@ TEST(RestartNow, SessionEndingDuringTheWaitLaunchesNothing) {
     EXPECT_EQ(g_world.events, std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1"});
     EXPECT_EQ(g_world.exitCode, -1);
 }
+
+TEST(RestartNow, ACrashFoundJustBeforeIsForgotten) {
+    // The crash watch found the server gone on tick 16 and would restart it on
+    // 17; the operator pressed Restart now in between, and the new server takes
+    // 3 s to show its window: no second launch beside it.
+    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+    g_world.registryHasHandle = true;
+    g_world.registryHandle = 0x1234;
+    g_world.launchStartsServerAfterMs = 3000;
+    RunTicks(16);
+    RestartServerNow();
+    RunTicks(30);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_FALSE(g_world.Has("log Autostart has identified improper fax server closedown..."));
+}
