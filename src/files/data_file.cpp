@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/environment.h"
+#include "base/text.h"
 #include "files/restart_log.h"
 
 namespace {
@@ -274,13 +275,6 @@ const DataKeyValue* FindKey(const DataFileRead& read, const char* section, const
     return nullptr;
 }
 
-void CopyDefault(const char* defaultText, char* out, size_t capacity) {
-    size_t n = std::strlen(defaultText);
-    if (n > capacity - 1) n = capacity - 1;
-    std::memcpy(out, defaultText, n);
-    out[n] = '\0';
-}
-
 // The value cut as the profile functions cut it. A value in matching quotes
 // loses them; when its text without the opening quote is just as long as the
 // capacity, the cut takes the closing quote and one more character, as the
@@ -306,7 +300,7 @@ void ReadDataString(const DataFileRead& read, const char* section, const char* k
     if (capacity == 0) return;
     const DataKeyValue* value = FindKey(read, section, key);
     if (value == nullptr) {
-        CopyDefault(defaultText, out, capacity);
+        CopyText(out, capacity, defaultText);
         return;
     }
     CopyValue(*value, out, capacity);
