@@ -37,6 +37,7 @@ void CloseDownMainWindow() {}
 void SetDialogText(int, const char* text) { CopyText(g_text, sizeof g_text, text); }
 bool ProbeFaxServer() { return true; }
 bool LaunchFaxServer(const char*) { return true; }
+bool FaxServerProgramRuns() { return true; }
 bool WindowsEndingSession() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }

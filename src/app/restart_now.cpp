@@ -6,22 +6,28 @@
 #include "files/data_file.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
+#include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
 
 namespace {
-const int kGoneProbes = 1001;
+const uint32_t kGoneWaitMs = 10010;
 const uint32_t kGonePauseMs = 10;
 
-// True once no server window is left, waiting about 10 s at most.
+// The program is asked about only once its window has gone: a closing server
+// ends its program a while after its window.
+bool ServerGone() { return !ProbeFaxServer() && !FaxServerProgramRuns(); }
+
+// True once neither the server's window nor its program is left, waiting
+// about 10 s at most, however long each look takes.
 bool WaitForServerToGo() {
-    if (!ProbeFaxServer()) return true;
-    for (int i = 0; i < kGoneProbes; ++i) {
+    const uint32_t began = ReadTickCountMs();
+    while (!ServerGone()) {
+        if (ReadTickCountMs() - began >= kGoneWaitMs) return false;
         PauseMilliseconds(kGonePauseMs);
-        if (!ProbeFaxServer()) return true;
     }
-    return false;
+    return true;
 }
 }  // namespace
 
@@ -32,7 +38,7 @@ void RestartServerNow() {
     if (!WaitForServerToGo()) return;
     // The launch asks about the session's end again: the wait handled no message.
     const LaunchResult result = StartFaxServerFullPath();
-    if (result == LaunchResult::Held) return;
+    if (result == LaunchResult::Held || result == LaunchResult::ProgramRuns) return;
     // Not started: the program stays, and the button may be pressed again.
     if (result == LaunchResult::Failed) {
         WriteRestartLog(kRestartNowFailedLine);

@@ -3,10 +3,13 @@
 
 #include "base/environment.h"
 #include "base/format.h"
+#include "supervision/server_program.h"
 #include "supervision/session.h"
 
 const char kServerBareName[] = "faxserver.exe";
 const char kLaunchFailedLine[] = "Autostart could not start the fax server - retrying...";
+const char kProgramWithoutWindowLine[] =
+    "Autostart finds the fax server program running without its window - waiting...";
 const char kRestartNowFailedLine[] = "Autostart could not start the fax server...";
 const char kLaunchPendingStatus[] = "Could not start Velmora - retrying...";
 
@@ -17,6 +20,7 @@ bool LaunchFaxServer(const char* file);
 
 LaunchResult StartFaxServer(const char* file) {
     if (ServerStartsHeld()) return LaunchResult::Held;
+    if (FaxServerProgramRuns()) return LaunchResult::ProgramRuns;
     return LaunchFaxServer(file) ? LaunchResult::Started : LaunchResult::Failed;
 }
 

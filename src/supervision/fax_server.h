@@ -8,13 +8,15 @@ extern const char kServerBareName[];  // "faxserver.exe", left to the shell's se
 // True while a top-level window of class "Velmora_Server_Class" exists.
 bool ProbeFaxServer();
 
-enum class LaunchResult { Started, Failed, Held };
+enum class LaunchResult { Started, Failed, Held, ProgramRuns };
 
 // The one place the server is started (the raw shell launch behind it is
 // this file's alone). Nothing is launched while the session ends (Held),
-// however long the caller waited since it last looked. Failed: the shell did
-// not start the program (held by a backup, missing, not runnable); no window
-// can come of it, so no caller waits for one.
+// however long the caller waited since it last looked, nor while the server's
+// program runs without its window (ProgramRuns: still starting, still closing,
+// or on another desktop). Callers look for the window first. Failed: the shell
+// did not start the program (held by a backup, missing, not runnable); no
+// window can come of it, so no caller waits for one.
 LaunchResult StartFaxServer(const char* file);
 
 // Room for the longest current directory the platform returns, plus the file name.
@@ -30,6 +32,8 @@ LaunchResult StartFaxServerFullPath();
 
 // Written once when a launch that is tried again failed, until one starts the program.
 extern const char kLaunchFailedLine[];
+// Written once while the program runs without its window and nothing is launched.
+extern const char kProgramWithoutWindowLine[];
 // Written when Restart now's launch failed: the operator may press it again.
 extern const char kRestartNowFailedLine[];
 // The status line while a failed launch waits to be tried again.

@@ -11,6 +11,7 @@
 #include "files/restart_log.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
+#include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 
@@ -98,6 +99,12 @@ void LaunchOrRetryLater(bool firstAttempt) {
     if (result == LaunchResult::Started) {
         g_pendingLaunch.pending = false;
         CloseDownAfterStart();
+        return;
+    }
+    // Its program runs (started by someone else, say): as for a server found running.
+    if (result == LaunchResult::ProgramRuns) {
+        g_pendingLaunch.pending = false;
+        EndWithServerRunning();
         return;
     }
     if (firstAttempt && result == LaunchResult::Failed) {
@@ -264,7 +271,9 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
                      warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.
     if (due && agreed && !ServerStartsHeld()) {
-        if (ProbeFaxServer()) {
+        // A program still starting or still closing counts as running: no key is
+        // written for a restart that will not be made.
+        if (ProbeFaxServer() || FaxServerProgramRuns()) {
             EndWithServerRunning();
             return;
         }

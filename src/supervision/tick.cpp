@@ -10,6 +10,7 @@
 #include "supervision/handle_lookup.h"
 #include "supervision/run_mode.h"
 #include "supervision/scheduled_restart.h"
+#include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 
@@ -31,44 +32,58 @@ bool WaitForServerWindow() {
     return false;
 }
 
-// The auto start's failed launches: the next attempt comes a few ticks later,
-// with no wait for a window that cannot come, and the spell is said once.
-struct AutoStartRetry {
+// The auto start between ticks. Failed launches: the next attempt comes a few
+// ticks later, with no wait for a window that cannot come, and the spell is
+// said once. A launch that started the program ends the run once its window
+// comes, however late; meanwhile the program running is no reason to launch.
+struct AutoStart {
     int32_t ticksToWait;  // before the next attempt
     bool failureSaid;     // since the last launch that started the program
+    bool awaitingWindow;  // our launch started the program; its window has not come
+    bool programSaid;     // the program without its window, said in this spell
 };
-AutoStartRetry g_autoStartRetry = {0, false};
+AutoStart g_autoStart = {0, false, false, false};
+
+void EndAfterAutoStart() {
+    WriteRestartLog("Autostart HAS started fax server successfully...");
+    StopSupervisionTimer();
+    WriteRestartLog("Autostart is now closing down...");
+    EndStatusDialog();
+    EndMessageLoop(kExitServerStarted);
+}
 
 // False when the server runs, so the tick may go on.
 bool StartServerIfAbsent() {
     if (ProbeFaxServer()) {
-        g_autoStartRetry = AutoStartRetry{0, false};
-        return false;
+        const bool ours = g_autoStart.awaitingWindow;
+        g_autoStart = AutoStart{0, false, false, false};
+        if (!ours) return false;
+        EndAfterAutoStart();
+        return true;
     }
-    if (g_autoStartRetry.ticksToWait > 0) {
-        --g_autoStartRetry.ticksToWait;
+    if (g_autoStart.ticksToWait > 0) {
+        --g_autoStart.ticksToWait;
         return true;
     }
     const LaunchResult result = StartFaxServer(kServerBareName);
     if (result == LaunchResult::Held) return true;
+    if (result == LaunchResult::ProgramRuns) {
+        if (!g_autoStart.programSaid) WriteRestartLog(kProgramWithoutWindowLine);
+        g_autoStart.programSaid = true;
+        return true;
+    }
+    g_autoStart.programSaid = false;
     if (result == LaunchResult::Failed) {
-        if (!g_autoStartRetry.failureSaid) {
+        if (!g_autoStart.failureSaid) {
             WriteRestartLog(kLaunchFailedLine);
             SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
         }
-        g_autoStartRetry = AutoStartRetry{kLaunchRetryTicks - 1, true};
+        g_autoStart = AutoStart{kLaunchRetryTicks - 1, true, false, false};
         return true;
     }
-    g_autoStartRetry = AutoStartRetry{0, false};
-    // A started server that shows no window is launched again on the next tick.
+    g_autoStart = AutoStart{0, false, true, false};
     PauseMilliseconds(kLaunchSettleMs);
-    if (WaitForServerWindow()) {
-        WriteRestartLog("Autostart HAS started fax server successfully...");
-        StopSupervisionTimer();
-        WriteRestartLog("Autostart is now closing down...");
-        EndStatusDialog();
-        EndMessageLoop(kExitServerStarted);
-    }
+    if (WaitForServerWindow()) EndAfterAutoStart();
     return true;
 }
 
@@ -102,6 +117,10 @@ struct CrashRestart {
 };
 CrashRestart g_crashRestart = {false, false};
 
+// The crash watch has said that the server's program runs without its window,
+// and says it again only after the program has ended or its window has come.
+bool g_crashProgramSaid = false;
+
 void NothingToRestart() {
     g_pendingCrash.found = false;
     g_crashRestart = CrashRestart{false, false};
@@ -122,6 +141,7 @@ void RunCrashCheck() {
     // The window first: a server that marks its proper close-down and then
     // closes its window is read after both.
     if (ProbeFaxServer()) {
+        g_crashProgramSaid = false;
         NothingToRestart();
         return;
     }
@@ -142,6 +162,15 @@ void RunCrashCheck() {
     if (!FoundAgain(inputs)) return;
     // Found while the session ends: the check comes again once it goes on.
     if (ServerStartsHeld()) return;
+    // The program outlives its window while it closes down, and one on another
+    // desktop shows us no window at all: nothing to restart while it runs.
+    if (FaxServerProgramRuns()) {
+        if (!g_crashProgramSaid) WriteRestartLog(kProgramWithoutWindowLine);
+        g_crashProgramSaid = true;
+        NothingToRestart();
+        return;
+    }
+    g_crashProgramSaid = false;
     g_pendingCrash.found = false;
     if (!g_crashRestart.underWay) {
         WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
@@ -150,9 +179,9 @@ void RunCrashCheck() {
         WriteRestartLog("Autostart is restarting fax server system...");
         g_crashRestart.underWay = true;
     }
-    // Held only if the session began to end just now: the check comes again.
+    // Held or running only if that began just now: the check comes again.
     const LaunchResult result = StartFaxServerFullPath();
-    if (result == LaunchResult::Held) return;
+    if (result == LaunchResult::Held || result == LaunchResult::ProgramRuns) return;
     // The crash-check counter stays, so the next check comes after the warm-up
     // alone; a launch that failed is tried again then, with no wait for a
     // window that cannot come.
@@ -174,6 +203,7 @@ void OnServerStartedByHand() {
     // the warm-up gives the new server time to show itself.
     g_pendingCrash.found = false;
     g_crashRestart = CrashRestart{false, false};
+    g_crashProgramSaid = false;
     g_tickCounter = 0;
 }
 
@@ -182,7 +212,8 @@ void ResetSupervisionCounters() {
     g_crashCheckCounter = 0;
     g_pendingCrash = PendingCrash{false, {0, 0}};
     g_crashRestart = CrashRestart{false, false};
-    g_autoStartRetry = AutoStartRetry{0, false};
+    g_crashProgramSaid = false;
+    g_autoStart = AutoStart{0, false, false, false};
 }
 
 void OnSupervisionTick() {

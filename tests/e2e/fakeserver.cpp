@@ -5,9 +5,12 @@
 //   lifetime_ms     close down this long after the window appeared; 0 = never (0)
 //   no_window       1: never show a window, just stay a while and leave (0)
 //   publish_hwnd    1: write the window handle to [SERVER] HWND of the data file (0)
+//   linger_ms       stay this long after the window has closed, as a server
+//                   closing its lines and files does (0)
 // Each start appends "start|<tick>|<command line>|<current directory>" to
-// launches.txt beside it, and "gone|<tick>" when its window has closed
-// (<tick> is GetTickCount, which all processes share).
+// launches.txt beside it, "gone|<tick>" when its window has closed and
+// "exit|<tick>" just before the program ends (<tick> is GetTickCount, which
+// all processes share).
 #include <windows.h>
 
 #include <cstdio>
@@ -48,9 +51,9 @@ void RecordStart() {
     Record(line, length);
 }
 
-void RecordGone() {
+void RecordTick(const char* kind) {
     char line[64];
-    int length = std::snprintf(line, sizeof line, "gone|%lu\r\n", GetTickCount());
+    int length = std::snprintf(line, sizeof line, "%s|%lu\r\n", kind, GetTickCount());
     if (length > 0) Record(line, length);
 }
 
@@ -71,7 +74,7 @@ LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        RecordGone();
+        RecordTick("gone");
         PostQuitMessage(0);
         return 0;
     }
@@ -87,8 +90,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     const int delay = Setting("delay_ms", 0);
     const int lifetime = Setting("lifetime_ms", 0);
+    const int linger = Setting("linger_ms", 0);
     if (Setting("no_window", 0)) {
         Sleep(lifetime > 0 ? lifetime : 30000);
+        RecordTick("exit");
         return 0;
     }
     Sleep(delay);
@@ -106,5 +111,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    Sleep(static_cast<DWORD>(linger));
+    RecordTick("exit");
     return 0;
 }

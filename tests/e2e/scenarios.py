@@ -295,6 +295,9 @@ class World:
     def server_gone_ticks(self):
         return [int(tick) for tick, in self.launch_records("gone")]
 
+    def server_exit_ticks(self):
+        return [int(tick) for tick, in self.launch_records("exit")]
+
     def windows_folder(self):
         return "Z:" + self.folder.replace("/", "\\")
 
@@ -1387,6 +1390,83 @@ def malformed_data_file(w):
     check_equal(w.wait_exit(p), 1, "exit code")
     check_equal(len(w.launches()), 1, "launches")
     check_equal(w.data_keys().get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+
+
+# ---------------------------------------------------------------- a program without its window
+
+WITHOUT_WINDOW = "Autostart finds the fax server program running without its window - waiting..."
+
+
+def seconds_between(earlier_tick, later_tick):
+    return ((later_tick - earlier_tick) & 0xFFFFFFFF) / 1000
+
+
+def at_or_after(tick, reference):
+    """GetTickCount order, across its wrap."""
+    return (tick - reference) & 0xFFFFFFFF < 0x80000000
+
+
+def check_second_launch_after_old_program(w):
+    """The second start of the stand-in came once the first one's program had ended."""
+    exits = w.server_exit_ticks()
+    check(exits, "launched before the old program had ended")
+    launch_tick = w.launches()[1][0]
+    check(at_or_after(launch_tick, exits[0]), "launched before the old program had ended")
+    check_full_path_launch(w, w.launches()[1])
+    gone = w.server_gone_ticks()[0]
+    print(f"   window gone at {gone}, old program ended {seconds_between(gone, exits[0]):.1f} s later, "
+          f"launch {seconds_between(exits[0], launch_tick):.1f} s after that", flush=True)
+
+
+@scenario
+def auto_start_server_slow_to_show_its_window(w):
+    """A server whose window comes 20 s after its start is launched once: the auto start waits
+    for its window while its program runs, says so once, and ends with 1 when the window comes."""
+    w.configure_server(delay_ms=20000)
+    p = w.start_app()
+    check_equal(w.wait_exit(p, 180), 1, "exit code")
+    launches = w.launches()
+    check_equal(len(launches), 1, "starts of the server")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], WITHOUT_WINDOW,
+                                   "Autostart HAS started fax server successfully...", CLOSING], "log")
+    print(f"   one launch, at tick {launches[0][0]}", flush=True)
+
+
+@scenario
+def crash_watch_waits_for_a_lingering_program(w):
+    """A server whose window went without a close-down mark and whose program lingers 25 s: the
+    crash watch says why it waits, launches nothing beside the old program, then restarts it."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
+    w.start_server(lifetime_ms=8000, linger_ms=25000)
+    w.configure_server()  # the restarted one runs for good
+    p = w.start_app("/P")
+    w.wait_until(lambda: len(w.launches()) == 2, 180, "the restart")
+    check_second_launch_after_old_program(w)
+    w.wait_until(lambda: len(w.log_messages()) >= 6, 60, "the success line")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], WITHOUT_WINDOW,
+                                   "Autostart has identified improper fax server closedown...",
+                                   "Autostart is restarting fax server system...",
+                                   "Autostart HAS restarted fax server successfully..."], "log")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+
+@scenario
+def restart_now_waits_for_a_lingering_program(w):
+    """Restart now with an old server whose program outlives its window by 4 s: the launch comes
+    once the program has ended, and the program ends with 2."""
+    w.write_data(waiting_data())
+    w.start_server(lifetime_ms=6000, linger_ms=4000)
+    w.configure_server()
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
+    w.driver("click", "3")
+    check_equal(w.wait_exit(p), 2, "exit code")
+    w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
+    check_second_launch_after_old_program(w)
 
 
 def main():

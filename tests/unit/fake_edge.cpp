@@ -11,6 +11,7 @@
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
 #include "supervision/scheduled_restart.h"
+#include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
@@ -158,7 +159,17 @@ bool LaunchFaxServer(const char* file) {
         g_world.serverAppearsAt = g_world.nowMs + g_world.launchStartsServerAfterMs;
         g_world.serverGoesAt = INT64_MAX;
     }
+    g_world.programStartsAt = g_world.nowMs;
+    g_world.programEndsAt =
+        g_world.launchedProgramRunsMs < 0 ? INT64_MAX : g_world.nowMs + g_world.launchedProgramRunsMs;
     return true;
+}
+
+bool FaxServerProgramRuns() {
+    if (g_world.programLookupTicks.empty() || g_world.programLookupTicks.back() != g_world.tick)
+        g_world.programLookupTicks.push_back(g_world.tick);
+    const bool window = g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
+    return window || (g_world.nowMs >= g_world.programStartsAt && g_world.nowMs < g_world.programEndsAt);
 }
 
 // ---- handle lookup ----

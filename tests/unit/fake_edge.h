@@ -32,8 +32,16 @@ struct FakeWorld {
     // Called before each probe with its number (from 1), as beforeDataFileRead.
     std::function<void(int)> beforeProbe;
     int64_t serverGoesAt = INT64_MAX;
+    // The server's program runs while its window is there, and besides from
+    // programStartsAt until programEndsAt (starting before its window, or
+    // ending after it).
+    int64_t programStartsAt = INT64_MAX;
+    int64_t programEndsAt = INT64_MAX;
     // When >= 0, each launch makes the window appear this long after it.
     int64_t launchStartsServerAfterMs = -1;
+    // How long the program that a launch started runs; -1 for good.
+    int64_t launchedProgramRunsMs = -1;
+    std::vector<int> programLookupTicks;  // the ticks on which the process list was taken
     // The next this many launches fail (the shell cannot open the program).
     int launchFailures = 0;
     // Windows says the session is ending from this time on.
@@ -60,7 +68,14 @@ struct FakeWorld {
     bool timerStopped = false;
 
     void ServerRunsFromNow() { serverAppearsAt = nowMs, serverGoesAt = INT64_MAX; }
-    void ServerGoneFromNow() { serverGoesAt = nowMs; }
+    // The window and the program go now, as in a crash.
+    void ServerGoneFromNow() { serverGoesAt = programEndsAt = nowMs; }
+    // The window goes now; the program ends this much later.
+    void ServerClosesFromNow(int64_t programLingersMs) {
+        serverGoesAt = nowMs;
+        programStartsAt = nowMs;
+        programEndsAt = nowMs + programLingersMs;
+    }
     void Set(const std::string& sectionKey, const std::string& value) { data[sectionKey] = value; }
     bool Has(const std::string& event) const;
     int Count(const std::string& prefix) const;

@@ -30,6 +30,8 @@ TEST(SimulatedWeek, CrashWatchRestartsImproperCloseDownsOnly) {
     g_world.registryHasHandle = true;
     g_world.registryHandle = 0x2A;
     g_world.ServerRunsFromNow();
+    // A launched server that never shows its window ends at once.
+    g_world.launchedProgramRunsMs = 0;
     std::mt19937 rng(20261216);
 
     enum State { Running, Crashed, ClosedProperly } state = Running;

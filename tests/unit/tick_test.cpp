@@ -13,6 +13,8 @@ const char kImproper[] = "log Autostart has identified improper fax server close
 const char kRestarting[] = "log Autostart is restarting fax server system...";
 const char kRestarted[] = "log Autostart HAS restarted fax server successfully...";
 const char kFullPathLaunch[] = "launch C:\\FAX\\FAXSERVER.EXE";
+const char kProgramWithoutWindow[] =
+    "log Autostart finds the fax server program running without its window - waiting...";
 
 // Permanent monitor whose server published its handle and then vanished.
 void CrashedServerWorld() {
@@ -27,32 +29,40 @@ TEST(CrashWatch, Cadence) {
         const char* name;
         bool serverRunning;
         int64_t launchStartsServerAfterMs;  // -1: a launched server never shows its window
+        int64_t launchedProgramRunsMs;      // -1: for good
         int ticks;
         std::vector<int> checkTicks;
         int launches;
         int successLines;
     } cases[] = {
         // Warm-up to tick 11, five counted ticks, then every 15 ticks while all is well.
-        {"server running", true, -1, 100, {16, 31, 46, 61, 76, 91}, 0, 0},
+        {"server running", true, -1, -1, 100, {16, 31, 46, 61, 76, 91}, 0, 0},
         // Found on 16 and again on 17, which restarts; a restart clears only the
         // tick counter: 11 ticks to the next check.
-        {"restarts that never come up", false, -1, 60, {16, 17, 28, 29, 40, 41, 52, 53}, 4, 0},
+        {"restarts that end before their window", false, -1, 0, 60, {16, 17, 28, 29, 40, 41, 52, 53}, 4, 0},
+        // Its program runs on without a window: found on 28 and 29, nothing to
+        // restart, so every 15 ticks from then on.
+        {"restart whose program runs without its window", false, -1, -1, 60, {16, 17, 28, 29, 44, 45, 60}, 1, 0},
         // The server then runs, so the checks after the restart find nothing.
-        {"restart that comes up", false, 300, 60, {16, 17, 28, 43, 58}, 1, 1},
+        {"restart that comes up", false, 300, -1, 60, {16, 17, 28, 43, 58}, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CrashedServerWorld();
         if (c.serverRunning) g_world.ServerRunsFromNow();
         g_world.launchStartsServerAfterMs = c.launchStartsServerAfterMs;
+        g_world.launchedProgramRunsMs = c.launchedProgramRunsMs;
         RunTicks(c.ticks);
         EXPECT_EQ(g_world.probeTicks, c.checkTicks);
         EXPECT_EQ(g_world.Count("launch "), c.launches);
         EXPECT_EQ(g_world.Count(kRestarted), c.successLines);
+        EXPECT_EQ(g_world.Count(kProgramWithoutWindow), c.launchedProgramRunsMs < 0 && c.successLines == 0 &&
+                                                            !c.serverRunning);
         if (c.serverRunning) {
             EXPECT_TRUE(g_world.events.empty());
-            // A server whose window is there needs no look at the data file.
+            // A server whose window is there needs no look at the data file or the processes.
             EXPECT_TRUE(g_world.dataFileReadTicks.empty());
+            EXPECT_TRUE(g_world.programLookupTicks.empty());
         }
     }
 }
@@ -168,8 +178,9 @@ TEST(CrashWatch, DirectoryTooLongLaunchesNothingCut) {
     EXPECT_EQ(g_world.Count("launch "), 0);
 }
 
-TEST(AutoStart, LaunchesByBareNameEachTickUntilTheWindowComes) {
+TEST(AutoStart, LaunchesByBareNameAgainOnceAProgramEndedWithoutItsWindow) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.launchedProgramRunsMs = 0;
     RunTicks(2);
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe", "launch faxserver.exe"}));
     EXPECT_EQ(g_world.pausedMs, 2 * 12100);  // 2 s, then 101 probes with a pause after each
@@ -183,6 +194,43 @@ TEST(AutoStart, LaunchesByBareNameEachTickUntilTheWindowComes) {
                                         "log Autostart HAS started fax server successfully...",
                                         "stoptimer", "log Autostart is now closing down...",
                                         "enddialog", "quit 1"}));
+    EXPECT_EQ(g_world.exitCode, 1);
+}
+
+TEST(AutoStart, AServerSlowToShowItsWindowIsLaunchedOnce) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.launchStartsServerAfterMs = 40000;
+    RunTicks(60);
+    // The first tick waits about 12 s; each later one looks once, and says once why it waits.
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"launch faxserver.exe", kProgramWithoutWindow,
+                                        "log Autostart HAS started fax server successfully...",
+                                        "stoptimer", "log Autostart is now closing down...",
+                                        "enddialog", "quit 1"}));
+    EXPECT_EQ(g_world.pausedMs, 12100);
+    EXPECT_GE(g_world.nowMs, 40000);
+}
+
+TEST(AutoStart, AProgramStartedBySomeoneElseIsWaitedForThenLaunchedAnewOnceEnded) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.programStartsAt = 0;
+    g_world.programEndsAt = 8500;
+    g_world.launchStartsServerAfterMs = 1000;
+    RunTicks(7);
+    EXPECT_EQ(g_world.events, std::vector<std::string>{kProgramWithoutWindow});
+    EXPECT_EQ(g_world.pausedMs, 0);
+    // Its window came: not ours to claim, so on as a backup monitor.
+    g_world.ServerRunsFromNow();
+    RunTicks(1);
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    EXPECT_EQ(g_world.texts.count(IDC_CLOCK_TEXT), 1u);
+    // That server crashes, and a program runs again without its window: said anew.
+    g_world.ServerGoneFromNow();
+    g_world.programStartsAt = g_world.nowMs;
+    g_world.programEndsAt = g_world.nowMs + 2500;
+    RunTicks(5);
+    EXPECT_EQ(g_world.Count(kProgramWithoutWindow), 2);
+    EXPECT_EQ(g_world.Count("launch "), 1);
     EXPECT_EQ(g_world.exitCode, 1);
 }
 

@@ -1,0 +1,21 @@
+// The server's image name, matched as the file system matches names.
+#include "supervision/server_program.h"
+
+namespace {
+const char kServerImage[] = "FAXSERVER.EXE";
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool IsFaxServerImage(const char* imageName) {
+    const char* name = imageName;
+    for (const char* p = imageName; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/') name = p + 1;
+    }
+    const char* expected = kServerImage;
+    while (*name != '\0' && UpperAscii(*name) == *expected) {
+        ++name;
+        ++expected;
+    }
+    return *name == '\0' && *expected == '\0';
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/restart_now.h"
+#include "fake_edge.h"
+#include "supervision/server_program.h"
+
+namespace {
+const char kProgramWithoutWindow[] =
+    "log Autostart finds the fax server program running without its window - waiting...";
+
+enum class Server { Window, ProgramOnly, Neither };
+enum class Caller { AutoStart, CrashWatch, ScheduledRestart, RestartNow };
+
+// Puts each caller where it would launch, with the server as given, and runs it.
+void RunCaller(Caller caller, Server server) {
+    switch (caller) {
+    case Caller::AutoStart:
+        ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+        break;
+    case Caller::CrashWatch:
+        ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+        g_world.registryHasHandle = true;
+        g_world.registryHandle = 0x1234;  // published, no close-down mark
+        break;
+    case Caller::ScheduledRestart:
+    case Caller::RestartNow:
+        ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+        g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");  // due since 08:30 on Monday 09:00
+        g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
+        g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+        break;
+    }
+    if (server == Server::Window) g_world.ServerRunsFromNow();
+    if (server == Server::ProgramOnly) g_world.programStartsAt = 0;
+    g_world.launchStartsServerAfterMs = 500;
+    if (caller == Caller::RestartNow) {
+        RestartServerNow();
+    } else {
+        RunTicks(20);
+    }
+}
+}  // namespace
+
+TEST(ServerProgram, NoLaunchWhileTheWindowOrTheProgramIsThere) {
+    const struct {
+        Caller caller;
+        Server server;
+        bool launched;
+        bool lookedUp;  // the process list taken: only when no window is found
+        int exitCode;   // -1: still running
+        bool lineSaid;
+    } cases[] = {
+        {Caller::AutoStart, Server::Window, false, false, 0, false},  // on to the restart, due: ends
+        {Caller::AutoStart, Server::ProgramOnly, false, true, -1, true},
+        {Caller::AutoStart, Server::Neither, true, true, 1, false},
+        {Caller::CrashWatch, Server::Window, false, false, -1, false},
+        {Caller::CrashWatch, Server::ProgramOnly, false, true, -1, true},
+        {Caller::CrashWatch, Server::Neither, true, true, -1, false},
+        {Caller::ScheduledRestart, Server::Window, false, false, 0, false},
+        {Caller::ScheduledRestart, Server::ProgramOnly, false, true, 0, false},
+        {Caller::ScheduledRestart, Server::Neither, true, true, 1, false},
+        {Caller::RestartNow, Server::Window, false, false, -1, false},
+        {Caller::RestartNow, Server::ProgramOnly, false, true, -1, false},
+        {Caller::RestartNow, Server::Neither, true, true, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "caller " << static_cast<int>(c.caller) << ", server "
+                                        << static_cast<int>(c.server));
+        RunCaller(c.caller, c.server);
+        EXPECT_EQ(g_world.Count("launch "), c.launched ? 1 : 0);
+        EXPECT_EQ(!g_world.programLookupTicks.empty(), c.lookedUp);
+        EXPECT_EQ(g_world.exitCode, c.exitCode);
+        EXPECT_EQ(g_world.Count(kProgramWithoutWindow), c.lineSaid ? 1 : 0);
+        // Nothing is written for a restart that is not made.
+        if (!c.launched) {
+            EXPECT_EQ(g_world.Count("write SAFETYSTART"), 0);
+            EXPECT_EQ(g_world.Count("write AUTOCLOSE"), 0);
+        }
+    }
+}
+
+TEST(ServerProgram, CrashWatchRestartsOnlyOnceTheProgramHasEnded) {
+    ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+    g_world.registryHasHandle = true;
+    g_world.registryHandle = 0x1234;
+    g_world.launchStartsServerAfterMs = 500;
+    g_world.ServerClosesFromNow(25000);  // window gone, no mark, the program lingers
+    RunTicks(60);
+    // Found on 16 and 17 while the program runs; found again on 32 and 33, after its end.
+    ASSERT_EQ(g_world.Count("launch "), 1);
+    EXPECT_EQ(g_world.programLookupTicks, (std::vector<int>{17, 33}));
+    EXPECT_EQ(g_world.Logs(),
+              (std::vector<std::string>{kProgramWithoutWindow + 4,
+                                        "Autostart has identified improper fax server closedown...",
+                                        "Autostart is restarting fax server system...",
+                                        "Autostart HAS restarted fax server successfully..."}));
+
+    // A second spell is said again.
+    g_world.ServerClosesFromNow(20000);
+    g_world.events.clear();
+    RunTicks(60);
+    EXPECT_EQ(g_world.Count(kProgramWithoutWindow), 1);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+}
+
+TEST(ServerProgram, RestartNowWaitsForTheProgramWithinItsBound) {
+    const struct {
+        int64_t lingersMs;
+        bool launched;
+    } cases[] = {{4000, true}, {20000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lingersMs);
+        ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+        g_world.ServerRunsFromNow();
+        g_world.serverGoesAt = 1000;
+        g_world.programStartsAt = 0;
+        g_world.programEndsAt = 1000 + c.lingersMs;
+        RestartServerNow();
+        EXPECT_EQ(g_world.Count("launch "), c.launched ? 1 : 0);
+        // About 10 s at most, the look-ups' own time included.
+        EXPECT_EQ(g_world.pausedMs, c.launched ? 1000 + c.lingersMs : 10010);
+        EXPECT_EQ(g_world.exitCode, c.launched ? 2 : -1);
+    }
+}
+
+TEST(ServerProgram, PendingScheduledRestartEndsWhenTheProgramRuns) {
+    // The launch fails (the program held), then someone starts the server, slow to show its window.
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
+    g_world.launchFailures = 1;
+    RunTicks(13);
+    ASSERT_EQ(g_world.Count("launch "), 1);
+    g_world.programStartsAt = g_world.nowMs;
+    RunTicks(10);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_EQ(g_world.exitCode, 0);
+}
+
+TEST(ServerProgram, ImageNameMatchesInAnyCaseWithOrWithoutAPath) {
+    const struct {
+        const char* name;
+        bool server;
+    } cases[] = {
+        {"FAXSERVER.EXE", true},
+        {"faxserver.exe", true},
+        {"FaxServer.Exe", true},
+        {"C:\\Velmora\\FAXSERVER.EXE", true},
+        {"/opt/velmora/faxserver.exe", true},
+        {"FAXSERVER.EX", false},
+        {"FAXSERVER.EXE.bak", false},
+        {"OLDFAXSERVER.EXE", false},
+        {"FAXSERVER", false},
+        {"C:\\FAXSERVER.EXE\\other.exe", false},
+        {"", false},
+        {"autostartup.exe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsFaxServerImage(c.name), c.server) << c.name;
+}
