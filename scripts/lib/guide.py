@@ -8,11 +8,12 @@ operator sections, then the whole of docs/operations.md, with Markdown's marks t
 """
 import re
 import sys
+import textwrap
 
 # The README's sections an operator needs; the rest is for those who build the program.
 README_SECTIONS = ["What it does: run modes", "Where it goes", "Files it reads and writes",
                    "Exit codes", "When the data file is missing or malformed"]
-WIDE = 100  # a table wider than this is written one row to a paragraph
+WIDTH = 78  # Notepad without word wrap shows every line whole
 
 
 def sections(markdown):
@@ -28,7 +29,12 @@ def sections(markdown):
     return parts
 
 
+KEEP = "\0"  # a blank inside a short code span: no line breaks there
+
+
 def inline(text):
+    # A log line or a key stays on one line, so a search for it finds it.
+    text = re.sub(r"`([^`]{1,60})`", lambda m: "`" + m.group(1).replace(" ", KEEP) + "`", text)
     text = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", text)            # pictures
     text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)         # links keep their text
     text = text.replace("**", "").replace("`", "")
@@ -36,36 +42,80 @@ def inline(text):
     return text
 
 
+def wrap(text, indent="", hanging=None):
+    """text as lines of WIDTH at most, the first indented by indent, the rest by hanging."""
+    hanging = indent if hanging is None else hanging
+    return textwrap.wrap(text, WIDTH, initial_indent=indent, subsequent_indent=hanging,
+                         break_long_words=False, break_on_hyphens=False) or [indent.rstrip()]
+
+
 def table(rows):
+    """A table that fits as columns; else one block a row, each cell on lines of its own."""
     cells = [[inline(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows
              if not re.fullmatch(r"\s*\|?[\s|:-]+\|?\s*", row)]
     widths = [max(len(r[i]) for r in cells if i < len(r)) for i in range(len(cells[0]))]
-    if sum(widths) + 3 * len(widths) <= WIDE:
+    if sum(widths) + 2 * (len(widths) - 1) <= WIDTH:
         out = ["  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip() for r in cells]
         out.insert(1, "  ".join("-" * w for w in widths))
         return out
     header, out = cells[0], []
     for r in cells[1:]:
-        out.append(r[0])
-        out += [f"    {h}: {c}" for h, c in zip(header[1:], r[1:]) if c]
+        out += wrap(r[0])
+        for h, c in zip(header[1:], r[1:]):
+            if c:
+                out += wrap(f"{h}: {c}", "    ", "        ")
         out.append("")
     return out[:-1]
 
 
+ITEM = re.compile(r"(\s*)([-*]|\d+\.) ")
+
+
 def plain(lines):
-    out, rows = [], []
+    """Markdown lines as plain text: paragraphs and list items joined and wrapped at WIDTH,
+    indented code kept as it stands."""
+    out, rows, block = [], [], None  # block: [indent, hanging, words] of the text being joined
+
+    def flush():
+        nonlocal block
+        if block:
+            out.extend(wrap(" ".join(block[2]), block[0], block[1]))
+        block = None
+
+    previous_blank = True
     for line in lines + [""]:
         if line.lstrip().startswith("|"):
+            flush()
             rows.append(line)
+            previous_blank = False
             continue
         if rows:
             out += table(rows)
             rows = []
-        if line.startswith("# "):
+        item = ITEM.match(line)
+        if not line.strip():
+            flush()
+            out.append("")
+        elif line.startswith("# "):
+            flush()
             title = inline(line[2:].strip())
             out += [title, "=" * len(title)]
+        elif line.startswith("    ") and previous_blank and block is None and not item:
+            text = inline(line).rstrip()
+            if len(text) > WIDTH:
+                sys.exit(f"guide: a preformatted line wider than {WIDTH}: {text!r}")
+            out.append(text)
+        elif item:
+            flush()
+            bullet = item.group(1) + item.group(2) + " "
+            block = [bullet, " " * len(bullet), [inline(line[item.end():]).strip()]]
+        elif block is not None:
+            block[2].append(inline(line).strip())
         else:
-            out.append(inline(line).rstrip())
+            indent = line[:len(line) - len(line.lstrip())]
+            block = [indent, indent, [inline(line).strip()]]
+        previous_blank = not line.strip()
+    flush()
     # No runs of blank lines where a picture stood.
     text = re.sub(r"\n{3,}", "\n\n", "\n".join(out)).strip("\n")
     return text.split("\n")
@@ -89,7 +139,7 @@ def main():
     lines += [""] + plain(operations[0][1])
     for name, body in operations[1:]:
         lines += heading(inline(name)) + [""] + plain(body)
-    text = "\r\n".join(lines).rstrip() + "\r\n"
+    text = "\r\n".join(lines).rstrip().replace(KEEP, " ") + "\r\n"
     with open(output, "wb") as f:
         f.write(text.encode("cp1252"))
 

@@ -19,9 +19,22 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures a preset into its folder (or DIR). A cache left by a configure that
+# never found a working compiler (one made before the toolchain was installed)
+# would be taken up as it stands, without the build type's flags and with the
+# host's tools: such a folder is configured afresh.
+configure_preset() {  # PRESET [DIR]
+    local preset=$1 dir=${2:-build/$1} fresh=()
+    if [ -f "$dir/CMakeCache.txt" ] && ! compgen -G "$dir/CMakeFiles/*/CMakeCXXCompiler.cmake" >/dev/null; then
+        echo "$dir: its cache comes from a configure that found no compiler; configuring afresh"
+        fresh=(--fresh)
+    fi
+    cmake --preset "$preset" -B "$dir" "${fresh[@]}" >/dev/null
+}
+
 configure_and_build() {
     for preset in "$@"; do
-        cmake --preset "$preset" >/dev/null
+        configure_preset "$preset"
         cmake --build --preset "$preset" -j "$(nproc)"
     done
 }

@@ -44,28 +44,93 @@ PY
 done
 echo "zip times: odd and even seconds as they should be"
 
-# 3. A throwaway code-signing certificate; its password travels only in the environment.
-export AUTOSTARTUP_SIGN_PASSWORD="throwaway-$RANDOM$RANDOM"
+# 3. A build folder whose first configure found no compiler is configured afresh.
+tools_only=$scratch/tools-only
+mkdir "$tools_only"
+ln -s "$(command -v cmake)" "$(command -v make)" "$tools_only/"
+poisoned=build/poisoned
+rm -rf "$poisoned"
+(PATH=$tools_only; configure_preset win64 "$poisoned") >/dev/null 2>&1 && fail "a configure without a compiler succeeded"
+configure_preset win64 "$poisoned"
+grep -q '^CMAKE_CXX_FLAGS_MINSIZEREL:STRING=-Os -DNDEBUG$' "$poisoned/CMakeCache.txt" ||
+    fail "a folder first configured without a compiler kept that cache"
+rm -rf "$poisoned"
+echo "a build folder poisoned by a configure without a compiler: configured afresh"
+
+# 4. A throwaway code-signing certificate; its password goes to openssl and to
+# the release alone, never to this script's other programs (Wine among them).
+password="throwaway-$RANDOM$RANDOM"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=autostartup release check" \
     -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
     -keyout "$scratch/key.pem" -out "$scratch/cert.pem" 2>/dev/null
-openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" -out "$scratch/cert.pfx" \
-    -passout env:AUTOSTARTUP_SIGN_PASSWORD
+AUTOSTARTUP_SIGN_PASSWORD=$password openssl pkcs12 -export -inkey "$scratch/key.pem" \
+    -in "$scratch/cert.pem" -out "$scratch/cert.pfx" -passout env:AUTOSTARTUP_SIGN_PASSWORD
 
-# 4. The release, signed. From this tree when everything is committed (then it
-# also compares with the tested builds); else from a clone of the last commit.
+# Stand-ins first on PATH record the environment each program of the release
+# starts with, then run the real one.
+wrappers=$scratch/wrappers
+mkdir "$wrappers" "$scratch/environments"
+cat > "$wrappers/record" <<'SH'
+#!/bin/sh
+env > "$RECORD_DIR/${0##*/}.$$"
+PATH=$REAL_PATH exec "${0##*/}" "$@"
+SH
+chmod +x "$wrappers/record"
+for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query; do
+    ln -s record "$wrappers/$tool"
+done
+
+# 5. The release, signed, with compiler flags in the environment that would
+# change the bytes. From this tree when everything is committed (then it also
+# compares with the tested builds); else from a clone of the last commit.
 source_tree=.
 if [ -n "$(git status --porcelain)" ]; then
     echo "uncommitted changes: releasing the last commit from a clone"
     git clone -q . "$scratch/clone"
     source_tree=$scratch/clone
 fi
+release() {  # out folder, log
+    (cd "$source_tree" && AUTOSTARTUP_SIGN_PASSWORD=$password PATH=$wrappers:$PATH REAL_PATH=$PATH \
+        RECORD_DIR=$scratch/environments CFLAGS=-O0 CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--insert-timestamp \
+        RCFLAGS=-DCHANGED scripts/release --out "$1" --sign "$scratch/cert.pfx") > "$2" 2>&1 ||
+        { cat "$2"; fail "the release failed"; }
+    cat "$2"
+    grep -q -F "$password" "$2" && fail "the password was printed"
+    if [ "$source_tree" = . ]; then
+        [ "$(grep -c 'the same bytes as the tested build' "$2")" = 2 ] ||
+            fail "the release did not compare its programs with the tested builds"
+    fi
+}
 dist=$scratch/dist
-(cd "$source_tree" && scripts/release --out "$dist" --sign "$scratch/cert.pfx") | tee "$scratch/release.log"
-grep -q -F "$AUTOSTARTUP_SIGN_PASSWORD" "$scratch/release.log" && fail "the password was printed"
-if [ "$source_tree" = . ]; then
-    [ "$(grep -c 'the same bytes as the tested build' "$scratch/release.log")" = 2 ] ||
-        fail "the release did not compare its programs with the tested builds"
+release "$dist" "$scratch/release.log"
+for tool in cmake osslsigncode zip python3; do
+    ls "$scratch/environments/$tool".* >/dev/null 2>&1 || fail "no environment recorded for $tool"
+done
+leaked=$(grep -l -F "$password" "$scratch/environments"/* || true)
+[ -z "$leaked" ] || fail "the password was in the environment of: $(basename -a $leaked | sed 's/\.[0-9]*$//' | sort -u | paste -sd' ')"
+echo "the password: in no output, and in the environment of none of $(ls "$scratch/environments" | sed 's/\.[0-9]*$//' | sort -u | paste -sd' ')"
+
+# 6. A folder that holds anything but an earlier release's files is refused, untouched.
+mkdir "$scratch/mine"
+echo keep > "$scratch/mine/notes.txt"
+cp "$dist/SHA256SUMS" "$scratch/mine/"
+if (cd "$source_tree" && scripts/release --out "$scratch/mine") > "$scratch/refused.log" 2>&1; then
+    fail "a release into a folder of someone else's files went ahead"
+fi
+grep -q "not an earlier release's" "$scratch/refused.log" || { cat "$scratch/refused.log"; fail "the refusal does not say why"; }
+[ -f "$scratch/mine/notes.txt" ] && [ -f "$scratch/mine/SHA256SUMS" ] || fail "the refused folder was changed"
+echo "a folder of other files: $(cat "$scratch/refused.log")"
+
+# 7. Again, over the first release: the same bytes, the signed ones too when
+# osslsigncode can set the signing time.
+cp -r "$dist" "$scratch/first"
+release "$dist" "$scratch/again.log"
+if grep -q "cannot set the signing time" "$scratch/again.log"; then
+    diff -r -x signed -x '*-signed*' "$scratch/first" "$dist" || fail "a second release gave other bytes"
+    echo "a second release over the first: the same bytes (the signed ones not comparable here)"
+else
+    diff -r "$scratch/first" "$dist" || fail "a second release gave other bytes"
+    echo "a second release over the first: the same bytes, signed files included"
 fi
 
 version=$(sed -n 's/^project(autostartup VERSION \([0-9.]*\) .*/\1/p' "$source_tree/CMakeLists.txt")
@@ -74,7 +139,7 @@ commit=$(git -C "$source_tree" rev-parse HEAD)
 (cd "$dist" && sha256sum -c SHA256SUMS && sha256sum -c SHA256SUMS-signed)
 python3 tests/release/check_zips.py "$dist" "$version" "$epoch" "$commit"
 
-# 5. The signature verifies against the certificate, and changes no behaviour.
+# 8. The signature verifies against the certificate, and changes no behaviour.
 for arch in win64 win32; do
     osslsigncode verify -CAfile "$scratch/cert.pem" -in "$dist/signed/$arch/autostartup.exe" \
         > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the signature does not verify"; }

@@ -1,13 +1,28 @@
 #!/usr/bin/env python3
-"""Checks a release folder's zips: names, the two files in a fixed order, the programs as
-released, the guide in CR LF naming the commit, every time the commit's.
+"""Checks a release folder: the zips' names, the two files in a fixed order packed the same
+way every time, the programs as released, the guide in CR LF lines of 78 columns at most
+naming the commit, every time the commit's; and BUILDINFO, read back against this machine.
 
     check_zips.py DIST VERSION SOURCE_DATE_EPOCH COMMIT
 """
 import datetime
 import os
+import re
+import subprocess
 import sys
 import zipfile
+
+GUIDE_WIDTH = 78
+# How pack_zip packs each entry: deflated by Info-ZIP 3.0 on Unix, mode 0644, no extras;
+# the text flag on the guide alone.
+PACKING = {"compress_type": zipfile.ZIP_DEFLATED, "create_system": 3, "create_version": 30,
+           "extract_version": 20, "external_attr": 0o100644 << 16, "flag_bits": 0, "volume": 0,
+           "comment": b""}
+TEXT_FLAG = {"autostartup.exe": 0, "README.TXT": 1}
+# The packages whose versions make the bytes.
+NEEDED_TOOLS = [r"g\+\+-mingw-w64-i686-.*", r"g\+\+-mingw-w64-x86-64-.*", r"gcc-mingw-w64-i686-.*",
+                r"gcc-mingw-w64-x86-64-.*", "binutils-mingw-w64-i686", "binutils-mingw-w64-x86-64",
+                "mingw-w64-i686-dev", "mingw-w64-x86-64-dev", "mingw-w64-common", "cmake", "zip", "python3"]
 
 
 def fail(message):
@@ -32,7 +47,12 @@ def main():
                     print(f"  {e.file_size:8d}  {datetime.datetime(*e.date_time)}  {e.filename}")
                 if [e.filename for e in entries] != ["autostartup.exe", "README.TXT"]:
                     fail(f"{name} holds {[e.filename for e in entries]}")
+                if z.comment:
+                    fail(f"{name} carries a comment")
                 for e in entries:
+                    packed = {k: getattr(e, k) for k in PACKING}
+                    if packed != PACKING or e.internal_attr != TEXT_FLAG[e.filename]:
+                        fail(f"{name}: {e.filename} packed as {packed}, internal {e.internal_attr}")
                     if e.date_time != expected_time:
                         fail(f"{name}: {e.filename} dated {e.date_time}, not the commit's {expected_time}")
                     if e.extra:
@@ -44,12 +64,41 @@ def main():
                 if guide.count(b"\n") != guide.count(b"\r\n") or not guide.endswith(b"\r\n"):
                     fail(f"{name}: the guide's lines do not all end in CR LF")
                 text = guide.decode("cp1252")
+                wide = [line for line in text.split("\r\n") if len(line) > GUIDE_WIDTH]
+                if wide:
+                    fail(f"{name}: {len(wide)} lines of the guide are wider than {GUIDE_WIDTH}: {wide[0]!r}")
                 for needed in (f"Version {version}, built from commit {commit}.", "Exit codes",
                                "Files it reads and writes", "Log-off and shut-down", "/P", "/B",
                                "Autostart is closing down with Windows...", "One instance per role"):
                     if needed not in text:
                         fail(f"{name}: the guide lacks {needed!r}")
-    print("zips: names, entries, programs, guide and times as they should be")
+    print("zips: names, entries, packing, programs, guide and times as they should be")
+    check_buildinfo(dist, version, epoch, commit)
+
+
+def installed_version(package):
+    return subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True,
+                          text=True, check=True).stdout
+
+
+def check_buildinfo(dist, version, epoch, commit):
+    with open(os.path.join(dist, "SHA256SUMS")) as f:
+        if not any(line.split()[-1] == "BUILDINFO" for line in f if line.strip()):
+            fail("SHA256SUMS does not list BUILDINFO")
+    with open(os.path.join(dist, "BUILDINFO")) as f:
+        text = f.read()
+    fields = dict(re.findall(r"^([A-Za-z-]+): ?(.*)$", text, re.M))
+    for key, want in (("Version", version), ("Commit", commit), ("Source-Date-Epoch", epoch)):
+        if fields.get(key) != want:
+            fail(f"BUILDINFO's {key} is {fields.get(key)!r}, not {want!r}")
+    tools = dict(re.findall(r"^ (\S+) \(= (\S+)\)$", text, re.M))
+    for pattern in NEEDED_TOOLS:
+        if not any(re.fullmatch(pattern, package) for package in tools):
+            fail(f"BUILDINFO names no package {pattern}")
+    for package, recorded in tools.items():
+        if installed_version(package) != recorded:
+            fail(f"BUILDINFO: {package} {recorded}, but {installed_version(package)} is installed")
+    print(f"BUILDINFO: commit, version, time and {len(tools)} tools as installed here")
 
 
 if __name__ == "__main__":
