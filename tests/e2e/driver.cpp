@@ -301,9 +301,15 @@ int SampleStatus(double seconds) {
     std::vector<std::string> seen;
     unsigned long samples = 0;
     while (GetTickCount() - start < seconds * 1000) {
+        // A look that finds no dialog (not made yet, or missed by a loaded
+        // machine's window search) is no sample of its status line.
         HWND dialog = FindDialog(kDialogCaption);
+        if (dialog == nullptr) {
+            Sleep(100);
+            continue;
+        }
         char text[512] = "";
-        if (dialog != nullptr) GetDlgItemTextA(dialog, 1001, text, sizeof text);
+        GetDlgItemTextA(dialog, 1001, text, sizeof text);
         ++samples;
         if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
         Sleep(100);

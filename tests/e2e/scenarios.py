@@ -1121,7 +1121,8 @@ def rewritten_data_file_backup_monitor(w):
     check(expected in seen, f"the status line never showed the restart time: {seen}")
     check(set(seen) <= {"", "Checking Velmora for restart action...", expected},
           f"the status line showed something else meanwhile: {seen}")
-    check(seen.index(expected) == len(seen) - 1, f"the status line changed after the restart time: {seen}")
+    shown = [text for text in seen if text]  # an empty read of the line is no status of the program's
+    check(shown.index(expected) == len(shown) - 1, f"the status line changed after the restart time: {seen}")
     check(int(writes.split("=")[1]) >= 100, f"too few rewrites to tell: {writes}")
     w.still_running(p)
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")

@@ -90,7 +90,7 @@ if [ -n "$(git status --porcelain)" ]; then
     source_tree=$scratch/clone
 fi
 release() {  # out folder, log
-    (cd "$source_tree" && AUTOSTARTUP_SIGN_PASSWORD=$password PATH=$wrappers:$PATH REAL_PATH=$PATH \
+    (cd "$source_tree" && AUTOSTARTUP_SIGN_PASSWORD=$password REAL_PATH=$PATH PATH=$wrappers:$PATH \
         RECORD_DIR=$scratch/environments CFLAGS=-O0 CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--insert-timestamp \
         RCFLAGS=-DCHANGED scripts/release --out "$1" --sign "$scratch/cert.pfx") > "$2" 2>&1 ||
         { cat "$2"; fail "the release failed"; }
