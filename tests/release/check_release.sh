@@ -119,7 +119,7 @@ if (cd "$source_tree" && scripts/release --out "$scratch/mine") > "$scratch/refu
 fi
 grep -q "not an earlier release's" "$scratch/refused.log" || { cat "$scratch/refused.log"; fail "the refusal does not say why"; }
 [ -f "$scratch/mine/notes.txt" ] && [ -f "$scratch/mine/SHA256SUMS" ] || fail "the refused folder was changed"
-echo "a folder of other files: $(cat "$scratch/refused.log")"
+echo "a folder of other files: $(tail -n1 "$scratch/refused.log")"
 
 # 7. Again, over the first release: the same bytes, the signed ones too when
 # osslsigncode can set the signing time.
