@@ -3,6 +3,7 @@
 #include "base/environment.h"
 #include "base/text.h"
 #include "files/data_file.h"
+#include "files/log_messages.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
@@ -51,4 +52,7 @@ DataFileState ReadDataFile(DataFileRead* read) {
 }
 void WriteDataString(const char*, const char*, const char*) {}
 void FlushDataFile() {}
-void WriteRestartLog(const char*) {}
+void AppendRestartLogLine(const char*) {}
+void OpenEventSource() {}
+void CloseEventSource() {}
+void ReportLogEvent(EventType, uint16_t, const char*) {}

@@ -12,7 +12,7 @@ import textwrap
 
 # The README's sections an operator needs; the rest is for those who build the program.
 README_SECTIONS = ["What it does: run modes", "Where it goes", "Files it reads and writes",
-                   "Exit codes", "When the data file is missing or malformed"]
+                   "The event log", "Exit codes", "When the data file is missing or malformed"]
 WIDTH = 78  # Notepad without word wrap shows every line whole
 
 

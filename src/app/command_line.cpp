@@ -19,17 +19,14 @@ const ModeSwitches kSwitchTable[] = {
 
 struct ModeTexts {
     RunMode mode;
-    const char* startupLine;
-    const char* supervisionLine;
+    LogMessage startupLine;
+    LogMessage supervisionLine;
 };
 
 const ModeTexts kModeTexts[] = {
-    {RunMode::PermanentMonitor, "Permanent monitor request identified...",
-     "Autostart system for full server protection started..."},
-    {RunMode::BackupMonitor, "Backup monitor request identified...",
-     "Backup close/restart system started..."},
-    {RunMode::AutoServerStart, "Auto server start request identified...",
-     "Autostarting the Velmora server..."},
+    {RunMode::PermanentMonitor, LogMessage::PermanentMonitorRequest, LogMessage::PermanentMonitorStarted},
+    {RunMode::BackupMonitor, LogMessage::BackupMonitorRequest, LogMessage::BackupMonitorStarted},
+    {RunMode::AutoServerStart, LogMessage::AutoStartRequest, LogMessage::AutoStartStarted},
 };
 
 const ModeTexts& TextsOf(RunMode mode) {
@@ -63,5 +60,5 @@ RunMode SelectRunMode(const char* argumentText) {
     return RunMode::AutoServerStart;
 }
 
-const char* StartupLogLine(RunMode mode) { return TextsOf(mode).startupLine; }
-const char* SupervisionLogLine(RunMode mode) { return TextsOf(mode).supervisionLine; }
+LogMessage StartupLogLine(RunMode mode) { return TextsOf(mode).startupLine; }
+LogMessage SupervisionLogLine(RunMode mode) { return TextsOf(mode).supervisionLine; }

@@ -1,6 +1,7 @@
 // Reading the command line: the argument text, the run-mode switches, and the log lines of each mode.
 #pragma once
 
+#include "files/log_messages.h"
 #include "supervision/run_mode.h"
 
 // The command line without the program's own name, as a GUI program's start-up
@@ -11,5 +12,5 @@ const char* ArgumentTextOf(const char* commandLine);
 
 RunMode SelectRunMode(const char* argumentText);
 
-const char* StartupLogLine(RunMode mode);
-const char* SupervisionLogLine(RunMode mode);
+LogMessage StartupLogLine(RunMode mode);
+LogMessage SupervisionLogLine(RunMode mode);

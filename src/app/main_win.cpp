@@ -3,7 +3,7 @@
 
 #include "app/app_win.h"
 #include "app/command_line.h"
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/shell.h"
 
@@ -60,18 +60,17 @@ int RunMessageLoop(HACCEL accelerators) {
     }
     return static_cast<int>(msg.wParam);
 }
-}  // namespace
 
 // The argument text comes from the command line itself: the C runtime's own
 // version of it treats quotes and upper-half letters in the name differently.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int Run(HINSTANCE instance) {
     g_runMode = SelectRunMode(ArgumentTextOf(GetCommandLineA()));
     WriteRestartLog(StartupLogLine(g_runMode));
 
     // A second copy of a role would start a second server: it only shows the first.
     const Role role = RoleOf(g_runMode);
     if (!ClaimRole(role)) {
-        WriteRestartLog("Autostart is already running - this copy is closing down...");
+        WriteRestartLog(LogMessage::AlreadyRunning);
         AskRunningInstanceToShow(role);
         return kExitWithoutStart;
     }
@@ -86,4 +85,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_MAINMENU));
     return RunMessageLoop(accelerators);
+}
+}  // namespace
+
+// Events are reported from the first line to the last.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    OpenEventSource();
+    const int exitCode = Run(instance);
+    CloseEventSource();
+    return exitCode;
 }

@@ -4,7 +4,7 @@
 #include "app/app_win.h"
 #include "app/command_line.h"
 #include "files/data_file.h"
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
@@ -29,7 +29,7 @@ void OnCloseOrDestroy(HWND window) {
 
 void OnCancelCommand(HWND window) {
     if (!AskCloseQuestion(window)) return;
-    WriteRestartLog("Autostart system is being closed down manually...");
+    WriteRestartLog(LogMessage::ClosedManually);
     CloseDownMainWindow();
 }
 }  // namespace

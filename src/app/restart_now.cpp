@@ -4,7 +4,7 @@
 #include "app/command_line.h"
 #include "base/environment.h"
 #include "files/data_file.h"
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 #include "supervision/fax_server.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
@@ -41,7 +41,7 @@ void RestartServerNow() {
     if (result == LaunchResult::Held || result == LaunchResult::ProgramRuns) return;
     // Not started: the program stays, and the button may be pressed again.
     if (result == LaunchResult::Failed) {
-        WriteRestartLog(kRestartNowFailedLine);
+        WriteRestartLog(LogMessage::RestartNowFailed);
         return;
     }
     OnServerStartedByHand();

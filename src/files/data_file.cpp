@@ -8,7 +8,7 @@
 
 #include "base/environment.h"
 #include "base/text.h"
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 
 namespace {
 
@@ -350,7 +350,7 @@ BusyWatch g_busyWatch = {false, 0, 0, false};
 bool ReadDataFileToDecide(DataFileRead* read) {
     const bool busy = ReadDataFile(read) == DataFileState::Busy;
     if (NoteDataFileRead(&g_busyWatch, busy, ReadTickCountMs()))
-        WriteRestartLog("Autostart cannot read the fax server data file - waiting...");
+        WriteRestartLog(LogMessage::DataFileUnreadable);
     return !busy;
 }
 

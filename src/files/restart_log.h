@@ -27,4 +27,5 @@ LockStep NextLockStep(bool locked, uint32_t error, int attempt);
 
 // Appends one whole line; a log that cannot be opened, or whose append lock
 // another program holds for longer than a moment, loses the line silently.
-void WriteRestartLog(const char* message);
+// The program's own lines go through WriteRestartLog (log_messages.h).
+void AppendRestartLogLine(const char* message);

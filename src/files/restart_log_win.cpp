@@ -36,7 +36,7 @@ void AppendWholeLine(HANDLE file, const char* line, DWORD length) {
 }
 }  // namespace
 
-void WriteRestartLog(const char* message) {
+void AppendRestartLogLine(const char* message) {
     HANDLE file = CreateFileA("restartlog.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;

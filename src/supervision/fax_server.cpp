@@ -7,10 +7,6 @@
 #include "supervision/session.h"
 
 const char kServerBareName[] = "faxserver.exe";
-const char kLaunchFailedLine[] = "Autostart could not start the fax server - retrying...";
-const char kProgramWithoutWindowLine[] =
-    "Autostart finds the fax server program running without its window - waiting...";
-const char kRestartNowFailedLine[] = "Autostart could not start the fax server...";
 const char kLaunchPendingStatus[] = "Could not start Velmora - retrying...";
 
 // The raw shell launch, implemented by the edge; true when the shell started

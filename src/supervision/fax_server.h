@@ -30,12 +30,6 @@ bool BuildServerPath(const char* directory, char* out, size_t capacity);
 // read whole launches nothing rather than a cut path, and counts as Failed.
 LaunchResult StartFaxServerFullPath();
 
-// Written once when a launch that is tried again failed, until one starts the program.
-extern const char kLaunchFailedLine[];
-// Written once while the program runs without its window and nothing is launched.
-extern const char kProgramWithoutWindowLine[];
-// Written when Restart now's launch failed: the operator may press it again.
-extern const char kRestartNowFailedLine[];
 // The status line while a failed launch waits to be tried again.
 extern const char kLaunchPendingStatus[];
 // Ticks from a failed launch to the next attempt (scheduled restart, auto start).

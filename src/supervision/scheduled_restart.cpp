@@ -8,7 +8,7 @@
 #include "base/format.h"
 #include "base/text.h"
 #include "files/data_file.h"
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
 #include "supervision/server_program.h"
@@ -74,8 +74,8 @@ PendingLaunch g_pendingLaunch = {false, 0};
 
 bool IsMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
 
-void AbortCheck(const char* logLine) {
-    WriteRestartLog(logLine);
+void AbortCheck(LogMessage line) {
+    WriteRestartLog(line);
     CloseDownMainWindow();
 }
 
@@ -87,7 +87,7 @@ void EndWithServerRunning() {
 
 void CloseDownAfterStart() {
     StopSupervisionTimer();
-    WriteRestartLog("Autostart is now closing down...");
+    WriteRestartLog(LogMessage::ClosingDown);
     EndStatusDialog();
     EndMessageLoop(kExitServerStarted);
 }
@@ -108,7 +108,7 @@ void LaunchOrRetryLater(bool firstAttempt) {
         return;
     }
     if (firstAttempt && result == LaunchResult::Failed) {
-        WriteRestartLog(kLaunchFailedLine);
+        WriteRestartLog(LogMessage::LaunchFailedRetrying);
         // Past the restart time the status line says why nothing has happened.
         SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
     }
@@ -121,7 +121,7 @@ void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
     WriteDataString(kSectionAutoClose, kKeyLastStart, schedule.day);
     WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
-    WriteRestartLog("Autostart is restarting fax server system after specified delay period...");
+    WriteRestartLog(LogMessage::RestartingAfterDelay);
     LaunchOrRetryLater(true);
 }
 
@@ -254,12 +254,12 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     const bool agreed = AgreesWithTickBefore(keys);
 
     if (IsMissing(keys.closeTime)) {
-        if (agreed) AbortCheck("No close time specified - ABORTING...");
+        if (agreed) AbortCheck(LogMessage::NoCloseTime);
         return;
     }
     // An empty period counts as missing: restarting at once could land mid-backup.
     if (IsMissing(keys.period)) {
-        if (agreed) AbortCheck("No restart period specified - ABORTING...");
+        if (agreed) AbortCheck(LogMessage::NoRestartPeriod);
         return;
     }
     const RestartSchedule schedule = ComputeRestartSchedule(keys.closeDay, keys.closeTime, keys.period);

@@ -1,7 +1,7 @@
 // The session's end as supervision sees it; the hold is this file's alone.
 #include "supervision/session.h"
 
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 #include "supervision/shell.h"
 
 namespace {
@@ -13,7 +13,7 @@ void OnSessionEnding() { g_serverStartsHeld = true; }
 void OnSessionEnded() {
     g_serverStartsHeld = true;
     StopSupervisionTimer();
-    WriteRestartLog("Autostart is closing down with Windows...");
+    WriteRestartLog(LogMessage::ClosingWithWindows);
     // Windows waits for this answer, a few seconds at most: the loop just
     // ends, and the windows go with the process rather than one by one here
     // (destroying a visible window inside this message was measured slow).

@@ -4,7 +4,7 @@
 #include "base/environment.h"
 #include "base/format.h"
 #include "files/data_file.h"
-#include "files/restart_log.h"
+#include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
@@ -45,9 +45,9 @@ struct AutoStart {
 AutoStart g_autoStart = {0, false, false, false};
 
 void EndAfterAutoStart() {
-    WriteRestartLog("Autostart HAS started fax server successfully...");
+    WriteRestartLog(LogMessage::ServerStarted);
     StopSupervisionTimer();
-    WriteRestartLog("Autostart is now closing down...");
+    WriteRestartLog(LogMessage::ClosingDown);
     EndStatusDialog();
     EndMessageLoop(kExitServerStarted);
 }
@@ -68,14 +68,14 @@ bool StartServerIfAbsent() {
     const LaunchResult result = StartFaxServer(kServerBareName);
     if (result == LaunchResult::Held) return true;
     if (result == LaunchResult::ProgramRuns) {
-        if (!g_autoStart.programSaid) WriteRestartLog(kProgramWithoutWindowLine);
+        if (!g_autoStart.programSaid) WriteRestartLog(LogMessage::ProgramWithoutWindow);
         g_autoStart.programSaid = true;
         return true;
     }
     g_autoStart.programSaid = false;
     if (result == LaunchResult::Failed) {
         if (!g_autoStart.failureSaid) {
-            WriteRestartLog(kLaunchFailedLine);
+            WriteRestartLog(LogMessage::LaunchFailedRetrying);
             SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
         }
         g_autoStart = AutoStart{kLaunchRetryTicks - 1, true, false, false};
@@ -165,7 +165,7 @@ void RunCrashCheck() {
     // The program outlives its window while it closes down, and one on another
     // desktop shows us no window at all: nothing to restart while it runs.
     if (FaxServerProgramRuns()) {
-        if (!g_crashProgramSaid) WriteRestartLog(kProgramWithoutWindowLine);
+        if (!g_crashProgramSaid) WriteRestartLog(LogMessage::ProgramWithoutWindow);
         g_crashProgramSaid = true;
         NothingToRestart();
         return;
@@ -175,8 +175,8 @@ void RunCrashCheck() {
     if (!g_crashRestart.underWay) {
         WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
         FlushDataFile();
-        WriteRestartLog("Autostart has identified improper fax server closedown...");
-        WriteRestartLog("Autostart is restarting fax server system...");
+        WriteRestartLog(LogMessage::ImproperCloseDown);
+        WriteRestartLog(LogMessage::RestartingAfterCrash);
         g_crashRestart.underWay = true;
     }
     // Held or running only if that began just now: the check comes again.
@@ -187,14 +187,14 @@ void RunCrashCheck() {
     // window that cannot come.
     g_tickCounter = 0;
     if (result == LaunchResult::Failed) {
-        if (!g_crashRestart.failureSaid) WriteRestartLog(kLaunchFailedLine);
+        if (!g_crashRestart.failureSaid) WriteRestartLog(LogMessage::LaunchFailedRetrying);
         g_crashRestart.failureSaid = true;
         return;
     }
     g_crashRestart = CrashRestart{false, false};
     if (ProbeFaxServer()) return;
     if (WaitForServerWindow())
-        WriteRestartLog("Autostart HAS restarted fax server successfully...");
+        WriteRestartLog(LogMessage::ServerRestarted);
 }
 }  // namespace
 

@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const int count = std::atoi(argv[1]);
-    for (int i = 0; i < count; ++i) WriteRestartLog(argv[2]);
+    for (int i = 0; i < count; ++i) AppendRestartLogLine(argv[2]);
     return 0;
 }

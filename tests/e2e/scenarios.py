@@ -12,6 +12,7 @@ only; waits are for conditions, with generous timeouts.
 import argparse
 import datetime
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -32,6 +33,37 @@ SUPERVISION = {"/P": "Autostart system for full server protection started...",
 QUESTION = ("Are you sure you want to close this program down ?\\r\\n\\r\\n"
             "If you do so, and Velmora has been closed down by\\r\\n"
             "the auto shutdown feature, It will NOT be restarted automatically")
+
+
+# The event log's ids and types, published for monitoring rules: pinned as released.
+EVENTS = {
+    "Permanent monitor request identified...": ("information", 1001),
+    "Backup monitor request identified...": ("information", 1002),
+    "Auto server start request identified...": ("information", 1003),
+    "Autostart system for full server protection started...": ("information", 1011),
+    "Backup close/restart system started...": ("information", 1012),
+    "Autostarting the Velmora server...": ("information", 1013),
+    "Autostart is already running - this copy is closing down...": ("warning", 1021),
+    "Autostart system is being closed down manually...": ("information", 1022),
+    "Autostart is closing down with Windows...": ("information", 1023),
+    "Autostart is now closing down...": ("information", 1024),
+    "Autostart HAS started fax server successfully...": ("information", 2001),
+    "Autostart has identified improper fax server closedown...": ("warning", 2011),
+    "Autostart is restarting fax server system...": ("information", 2012),
+    "Autostart HAS restarted fax server successfully...": ("information", 2013),
+    "Autostart is restarting fax server system after specified delay period...": ("information", 2021),
+    "Autostart finds the fax server program running without its window - waiting...": ("information", 2031),
+    "No close time specified - ABORTING...": ("error", 3001),
+    "No restart period specified - ABORTING...": ("error", 3002),
+    "Autostart could not start the fax server - retrying...": ("error", 3011),
+    "Autostart could not start the fax server...": ("error", 3012),
+    "Autostart cannot read the fax server data file - waiting...": ("error", 3021),
+}
+EVENT_TYPES = {1: "error", 2: "warning", 4: "information"}
+# Wine's event log writes each report to its debug channels: the call with its type and
+# id, then the insertion string on the channel class of its type.
+REPORT = re.compile(r"fixme:advapi:ReportEventW \(\w+,0x(\w{4}),0x\w{4},0x(\w{8}),")
+REPORTED_TEXT = re.compile(r"(?:trace|warn|err):eventlog:ReportEventW L\"(.*)\"$")
 
 
 def scenario(fn):
@@ -137,11 +169,39 @@ class World:
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
     # ---- the program and the helpers ----
-    def start_app(self, *args, folder=None, exe="autostartup.exe"):
+    def start_app(self, *args, folder=None, exe="autostartup.exe", events=False):
+        """events: Wine's reports of the program's event-log calls go to a file (see reported_events)."""
+        env, err = self.env, subprocess.DEVNULL
+        if events:
+            env = dict(self.env, WINEDEBUG="-all,+eventlog,fixme+advapi")
+            err = open(os.path.join(self.root, f"events-{len(self.processes)}.txt"), "wb")
         p = subprocess.Popen(["wine", exe, *args], cwd=folder or self.folder,
-                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             env=env, stdout=subprocess.DEVNULL, stderr=err)
+        p.events_path = err.name if events else None
         self.processes.append(p)
         return p
+
+    @staticmethod
+    def reported_events(p):
+        """[(type, id, text)] of each event the program reported, in order."""
+        events, pending = [], None
+        with open(p.events_path, "rb") as f:
+            for line in f.read().decode("utf-8", "replace").splitlines():
+                call = REPORT.search(line)
+                if call:
+                    pending = (EVENT_TYPES.get(int(call.group(1), 16), call.group(1)), int(call.group(2), 16))
+                    continue
+                text = REPORTED_TEXT.search(line)
+                if text and pending:
+                    events.append(pending + (text.group(1),))
+                    pending = None
+        return events
+
+    def check_events_follow_the_log(self, p):
+        """Each line of the program's restart log reported once, in order, with its pinned id and type."""
+        expected = [EVENTS[m] + (m,) for m in self.log_messages()]
+        check_equal(self.reported_events(p), expected, "events reported")
+        print("   events: " + " | ".join(f"{t} {i}" for t, i, _ in expected), flush=True)
 
     def start_server(self, **settings):
         """Starts the stand-in ourselves (a server that was already running)."""
@@ -670,10 +730,11 @@ def auto_start_with_server_running_and_no_close_time(w):
     # Started by a path holding "\\P": the program's own path is no argument.
     os.makedirs(w.path("Program"))
     shutil.copy(w.opts.exe, w.path("Program", "autostartup.exe"))
-    p = w.start_app(exe=w.windows_folder() + "\\Program\\autostartup.exe")
+    p = w.start_app(exe=w.windows_folder() + "\\Program\\autostartup.exe", events=True)
     check_equal(w.wait_exit(p), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], "No close time specified - ABORTING..."],
                 "log")
+    w.check_events_follow_the_log(p)
     check_equal(len(w.launches()), 1, "launches (only the running server)")
 
 
@@ -681,7 +742,7 @@ def crash_watch(w, expect_restart, registry=None, data=""):
     w.write_data(data)
     if registry is not None:
         check_equal(w.driver("registry", *registry)[0], 0, "writing the registry")
-    p = w.start_app("/P")
+    p = w.start_app("/P", events=True)
     began = time.monotonic()
     w.wait_main_window()
     restart_lines = ["Autostart has identified improper fax server closedown...",
@@ -703,6 +764,7 @@ def crash_watch(w, expect_restart, registry=None, data=""):
     w.still_running(p)
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
+    w.check_events_follow_the_log(p)
 
 
 @scenario
@@ -1269,7 +1331,7 @@ def crash_restart_retries_held_program(w):
     w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
     holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 40)
     held_since = time.monotonic()
-    p = w.start_app("/P")
+    p = w.start_app("/P", events=True)
     w.wait_main_window()
     check_equal(w.driver("dialog", "60")[0], 0, "the status dialog made")
     asker = answer_times(w, 32, "query")
@@ -1288,6 +1350,7 @@ def crash_restart_retries_held_program(w):
     w.still_running(p)
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
+    w.check_events_follow_the_log(p)
     print("   log: " + " | ".join(w.log_messages()), flush=True)
 
 
@@ -1468,6 +1531,40 @@ def restart_now_waits_for_a_lingering_program(w):
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
     check_second_launch_after_old_program(w)
+
+
+# ---------------------------------------------------------------- the event source
+
+EVENT_SOURCE_KEY = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\autostartup"
+REGISTER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res",
+                               "register-eventlog.cmd")
+
+
+@scenario
+def register_eventlog_script(w):
+    """register-eventlog.cmd, run from the program's folder, registers the event source with the
+    program beside it as its message file; /u removes it."""
+    shutil.copy(REGISTER_SCRIPT, w.path("register-eventlog.cmd"))
+
+    def run(*args):
+        rc, out = w.run_helper(["cmd", "/c", "register-eventlog.cmd", *args], w.folder)
+        print(f"   register-eventlog.cmd {' '.join(args)}: {out.strip()} ({rc})", flush=True)
+        return rc
+
+    def query():
+        return w.run_helper(["reg", "query", EVENT_SOURCE_KEY], w.folder)
+
+    check_equal(run(), 0, "registering")
+    rc, out = query()
+    check_equal(rc, 0, "the source's key")
+    print("   " + out.strip().replace("\n", "\n   "), flush=True)
+    values = {line.split()[0]: line.split(None, 2)[1:] for line in out.splitlines()
+              if line.startswith("    ")}
+    check_equal(values.get("EventMessageFile"), ["REG_EXPAND_SZ", w.windows_folder() + "\\autostartup.exe"],
+                "EventMessageFile")
+    check_equal(values.get("TypesSupported"), ["REG_DWORD", "0x7"], "TypesSupported")
+    check_equal(run("/u"), 0, "removing")
+    check(query()[0] != 0, "the source's key is still there after /u")
 
 
 def main():

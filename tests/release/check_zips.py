@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks a release folder: the zips' names, the two files in a fixed order packed the same
+"""Checks a release folder: the zips' names, the three files in a fixed order packed the same
 way every time, the programs as released, the guide in CR LF lines of 78 columns at most
 naming the commit, every time the commit's; and BUILDINFO, read back against this machine.
 
@@ -18,7 +18,7 @@ GUIDE_WIDTH = 78
 PACKING = {"compress_type": zipfile.ZIP_DEFLATED, "create_system": 3, "create_version": 30,
            "extract_version": 20, "external_attr": 0o100644 << 16, "flag_bits": 0, "volume": 0,
            "comment": b""}
-TEXT_FLAG = {"autostartup.exe": 0, "README.TXT": 1}
+TEXT_FLAG = {"autostartup.exe": 0, "README.TXT": 1, "register-eventlog.cmd": 1}
 # The packages whose versions make the bytes.
 NEEDED_TOOLS = [r"g\+\+-mingw-w64-i686-.*", r"g\+\+-mingw-w64-x86-64-.*", r"gcc-mingw-w64-i686-.*",
                 r"gcc-mingw-w64-x86-64-.*", "binutils-mingw-w64-i686", "binutils-mingw-w64-x86-64",
@@ -45,7 +45,7 @@ def main():
                 print(f"{name}:")
                 for e in entries:
                     print(f"  {e.file_size:8d}  {datetime.datetime(*e.date_time)}  {e.filename}")
-                if [e.filename for e in entries] != ["autostartup.exe", "README.TXT"]:
+                if [e.filename for e in entries] != ["autostartup.exe", "README.TXT", "register-eventlog.cmd"]:
                     fail(f"{name} holds {[e.filename for e in entries]}")
                 if z.comment:
                     fail(f"{name} carries a comment")
@@ -60,9 +60,11 @@ def main():
                 with open(os.path.join(dist, signed + arch, "autostartup.exe"), "rb") as f:
                     if z.read("autostartup.exe") != f.read():
                         fail(f"{name}: the program is not the one released beside it")
+                for text_file in ("README.TXT", "register-eventlog.cmd"):
+                    data = z.read(text_file)
+                    if data.count(b"\n") != data.count(b"\r\n") or not data.endswith(b"\r\n"):
+                        fail(f"{name}: the lines of {text_file} do not all end in CR LF")
                 guide = z.read("README.TXT")
-                if guide.count(b"\n") != guide.count(b"\r\n") or not guide.endswith(b"\r\n"):
-                    fail(f"{name}: the guide's lines do not all end in CR LF")
                 text = guide.decode("cp1252")
                 wide = [line for line in text.split("\r\n") if len(line) > GUIDE_WIDTH]
                 if wide:

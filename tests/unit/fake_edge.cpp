@@ -224,4 +224,9 @@ void WriteDataString(const char* section, const char* key, const char* value) {
 void FlushDataFile() { g_world.events.push_back("flush"); }
 
 // ---- restart log ----
-void WriteRestartLog(const char* message) { g_world.events.push_back(std::string("log ") + message); }
+void AppendRestartLogLine(const char* message) { g_world.events.push_back(std::string("log ") + message); }
+void OpenEventSource() {}
+void CloseEventSource() {}
+void ReportLogEvent(EventType type, uint16_t eventId, const char* text) {
+    g_world.reportedEvents.push_back({type, eventId, text});
+}

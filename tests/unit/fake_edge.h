@@ -11,6 +11,7 @@
 
 #include "base/environment.h"
 #include "files/data_file.h"
+#include "files/log_messages.h"
 
 struct FakeWorld {
     // Simulated time: milliseconds since `start`.
@@ -57,6 +58,12 @@ struct FakeWorld {
     // "stoptimer", "enddialog", "destroydialog", "closedown", "quit N".
     std::vector<std::string> events;
     std::map<int, std::string> texts;  // dialog control id -> last text
+    struct ReportedEvent {
+        EventType type;
+        uint16_t id;
+        std::string text;
+    };
+    std::vector<ReportedEvent> reportedEvents;  // to the event log, in order
     int probes = 0;
     std::vector<int> probeTicks;       // the ticks on which the server's window was looked for
     int tick = 0;                      // number of the tick being run, from 1

@@ -1,0 +1,59 @@
+// Every message the program writes to its restart log. Each is also reported to
+// Windows' Application event log under an id and a type of its own, so that the
+// tools that watch a server see it. The ids are published for monitoring rules:
+// never change or reuse one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class LogMessage {
+    PermanentMonitorRequest,
+    BackupMonitorRequest,
+    AutoStartRequest,
+    PermanentMonitorStarted,
+    BackupMonitorStarted,
+    AutoStartStarted,
+    AlreadyRunning,
+    ClosedManually,
+    ClosingWithWindows,
+    ClosingDown,
+    ServerStarted,
+    ImproperCloseDown,
+    RestartingAfterCrash,
+    ServerRestarted,
+    RestartingAfterDelay,
+    ProgramWithoutWindow,
+    NoCloseTime,
+    NoRestartPeriod,
+    LaunchFailedRetrying,
+    RestartNowFailed,
+    DataFileUnreadable,
+    Count
+};
+
+enum class EventType { Information, Warning, Error };
+
+struct LogMessageEntry {
+    LogMessage message;
+    uint16_t eventId;  // also the message table's id in the program's resources
+    EventType type;
+    const char* text;
+};
+
+// The one table, in the order of LogMessage.
+extern const LogMessageEntry kLogMessages[];
+extern const size_t kLogMessageCount;
+
+const LogMessageEntry& EntryOf(LogMessage message);
+
+// Appends the message's line to the restart log and reports it to the event log.
+void WriteRestartLog(LogMessage message);
+
+// The Windows edge of the event log. The source is registered once at start-up
+// and deregistered at the end; a source that cannot be registered, or a report
+// that fails (no event log service, no rights), costs that event only.
+void OpenEventSource();
+void CloseEventSource();
+// Reports one event whose one insertion string is the text.
+void ReportLogEvent(EventType type, uint16_t eventId, const char* text);
