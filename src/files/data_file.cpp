@@ -264,6 +264,10 @@ DataFileState DataFileStateAfterError(uint32_t error) {
     return DataFileState::Busy;
 }
 
+DataFileState DataFileStateAfterWholeRead(uint64_t bytes) {
+    return bytes == 0 ? DataFileState::Busy : DataFileState::Readable;
+}
+
 namespace {
 const DataKeyValue* FindKey(const DataFileRead& read, const char* section, const char* key) {
     if (read.state != DataFileState::Readable) return nullptr;

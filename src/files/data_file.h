@@ -139,6 +139,11 @@ const uint32_t kErrorPathNotFound = 3;
 // The state an open or a read that failed with this Windows error code leaves the file in.
 DataFileState DataFileStateAfterError(uint32_t error);
 
+// The state of a file read whole, by its length. An existing file that holds
+// nothing is being written: the profile functions empty it before they write
+// it anew, so a read may fall between the two.
+DataFileState DataFileStateAfterWholeRead(uint64_t bytes);
+
 // ---- the file's path and writes
 
 // Builds "<current directory>\DATA\RAW\VLMRSERVER.DAT" once. A directory too

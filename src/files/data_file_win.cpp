@@ -40,18 +40,21 @@ DataFileState ReadDataFile(DataFileRead* read) {
         if (file == INVALID_HANDLE_VALUE) {
             state = DataFileStateAfterError(GetLastError());
         } else {
-            state = DataFileState::Readable;
             char chunk[kReadChunk];
+            uint64_t bytes = 0;
+            bool failed = false;
             for (;;) {
                 DWORD got = 0;
                 // A range locked by another program fails here, though the open succeeded.
                 if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-                    state = DataFileState::Busy;
+                    failed = true;
                     break;
                 }
                 if (got == 0) break;
+                bytes += got;
                 ScanDataFileBytes(&scan, chunk, got);
             }
+            state = failed ? DataFileState::Busy : DataFileStateAfterWholeRead(bytes);
             CloseHandle(file);
             EndDataFileScan(&scan);
         }

@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
         }
         InitDataFilePath();
         DataFileRead read;
-        if (ReadDataFile(&read) != DataFileState::Readable) {
+        // An empty file is taken for one being written: no keys, so every lookup
+        // gives its default, as the profile functions do.
+        const DataFileState state = ReadDataFile(&read);
+        if (state != DataFileState::Readable && !(c.text.empty() && state == DataFileState::Busy)) {
             std::printf("%s: not readable\n", c.name.c_str());
             ++differences;
             continue;

@@ -376,6 +376,18 @@ def waiting_data():
             "LASTCLOSETIME=10:15\nRESTARTPERIOD=01:00\n")
 
 
+def dialog_controls(w, *args):
+    """The status dialog's controls as the driver lists them, "id|class|text" each."""
+    controls = w.driver("dialog", *args)[1].get("control", [])
+    return controls if isinstance(controls, list) else [controls]
+
+
+def status_line(w):
+    """The status dialog's status line; "" while the dialog or its controls are not all there."""
+    controls = dialog_controls(w)
+    return controls[4] if len(controls) > 4 else ""
+
+
 def check_full_path_launch(w, launch):
     _, command_line, directory = launch
     expected = w.windows_folder() + "\\FAXSERVER.EXE"
@@ -511,7 +523,8 @@ def log_locked_by_another_process(w):
     w.wait_main_window()
 
     def clock():
-        return w.driver("dialog")[1].get("control", [""] * 9)[8].split("|")[-1]
+        controls = dialog_controls(w)
+        return controls[8].split("|")[-1] if len(controls) > 8 else ""
     w.wait_until(lambda: clock() != "", 60, "the clock")
     first = clock()
     w.wait_until(lambda: clock() not in ("", first), 30, "the clock to move while the log is locked")
@@ -582,7 +595,7 @@ def backup_monitor_dialog(w):
     first = w.helper_output(watcher)
     check_equal(first, "status=Checking Velmora for restart action...", "first status text")
     check_dialog(w)
-    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+    w.wait_until(lambda: status_line(w).endswith(
         "Waiting to restart Velmora at 11:15..."), 60, "the restart time in the status line")
     controls = w.driver("dialog")[1]["control"]
     check(controls[7].endswith("|Velmora was closed down at 10:15..."), f"close-down line {controls[7]}")
@@ -738,7 +751,7 @@ def auto_start_with_server_running_and_no_close_time(w):
     check_equal(len(w.launches()), 1, "launches (only the running server)")
 
 
-def crash_watch(w, expect_restart, registry=None, data=""):
+def crash_watch(w, expect_restart, registry=None, data="; the fax server's data file\n"):
     w.write_data(data)
     if registry is not None:
         check_equal(w.driver("registry", *registry)[0], 0, "writing the registry")
@@ -807,7 +820,7 @@ def scheduled_restart(w):
     original = w.data_bytes().decode("latin-1")
     p = w.start_app("/B")
     began = time.monotonic()
-    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+    w.wait_until(lambda: status_line(w).endswith(
         "|Waiting to restart Velmora at 00:00..."), 60, "the restart time in the status line")
     check(w.driver("dialog")[1]["control"][7].endswith("|Velmora was closed down at 00:00..."),
           "the close-down line")
@@ -1066,7 +1079,7 @@ def read_only_log(w):
     w.make_read_only(w.path("restartlog.txt"))
     w.write_data(waiting_data())
     p = w.start_app("/B")
-    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+    w.wait_until(lambda: status_line(w).endswith(
         "Waiting to restart Velmora at 11:15..."), 60, "the restart time in the status line")
     w.still_running(p)
     check_equal(w.log_bytes(), b"2001/01/01  00:00:00 older line\r\n", "read-only log")
@@ -1141,7 +1154,7 @@ def busy_data_file_delays_scheduled_restart(w):
     p = w.start_app("/B")
     clocks = set()
     while holder.poll() is None and time.monotonic() - held_since < 24:
-        controls = w.driver("dialog", "5")[1].get("control", [""] * 9)
+        controls = dialog_controls(w, "5")
         if len(controls) == 9:
             clocks.add(controls[8].rsplit("|", 1)[-1])
         time.sleep(1)
@@ -1365,7 +1378,7 @@ def auto_start_retries_held_program(w):
     w.wait_main_window()
     check_equal(w.driver("dialog", "60")[0], 0, "the status dialog made")
     prober = answer_times(w, 17, "null")
-    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(
+    w.wait_until(lambda: status_line(w).endswith(
         "|Could not start Velmora - retrying..."), 60, "the status line of the failed launch")
     longest_answer(w, prober, "WM_NULL")
     check_equal(w.helper_output(holder), "held=1", "holding the program")
@@ -1440,7 +1453,7 @@ def malformed_data_file(w):
     hour = (7 + 2147483647) % 24
     p = w.start_app("/B")
     expected = f"Waiting to restart Velmora at {hour:02d}:-5..."
-    w.wait_until(lambda: w.driver("dialog")[1].get("control", [""] * 9)[4].endswith(expected), 60,
+    w.wait_until(lambda: status_line(w).endswith(expected), 60,
                  f"the status line {expected!r}")
     time.sleep(13)
     w.still_running(p)
