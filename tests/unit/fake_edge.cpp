@@ -151,6 +151,7 @@ bool ProbeFaxServer() {
 
 bool LaunchFaxServer(const char* file) {
     g_world.events.push_back(std::string("launch ") + file);
+    if (g_world.onLaunch) return g_world.onLaunch();
     if (g_world.launchFailures > 0) {
         --g_world.launchFailures;
         return false;
@@ -166,6 +167,7 @@ bool LaunchFaxServer(const char* file) {
 }
 
 bool FaxServerProgramRuns() {
+    if (g_world.beforeProgramLookup) g_world.beforeProgramLookup();
     if (g_world.programLookupTicks.empty() || g_world.programLookupTicks.back() != g_world.tick)
         g_world.programLookupTicks.push_back(g_world.tick);
     const bool window = g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;

@@ -45,6 +45,11 @@ struct FakeWorld {
     std::vector<int> programLookupTicks;  // the ticks on which the process list was taken
     // The next this many launches fail (the shell cannot open the program).
     int launchFailures = 0;
+    // When set, each launch asks it instead: true when the shell started the
+    // program (the caller then moves the window and the program itself).
+    std::function<bool()> onLaunch;
+    // Called before each look at the process list, as beforeProbe.
+    std::function<void()> beforeProgramLookup;
     // Windows says the session is ending from this time on.
     int64_t windowsEndsSessionAt = INT64_MAX;
 
