@@ -78,18 +78,21 @@ public:
         g_world.registryHasHandle = true;
         g_world.registryHandle = 0x2A;
         StartServer(0, 0);
-        for (night_ = 1; night_ <= nights_ && !failed_; ++night_) {
+        for (night_ = 1; night_ <= nights_; ++night_) {
             switch (mode_) {
             case Mode::CrashWatch: CrashWatchNight(); break;
             case Mode::BackupMonitor: BackupNight(); break;
             case Mode::AutoStart: AutoStartNight(); break;
             }
+            if (failed_) break;
         }
         if (failed_) Report();
         return !failed_;
     }
 
     int64_t simulatedMs() const { return g_world.nowMs; }
+    // The nights run whole: a failing night does not count.
+    int nightsRun() const { return failed_ ? night_ - 1 : nights_; }
     int64_t longestOutageMs() const { return longestOutage_; }
 
 private:
@@ -527,7 +530,7 @@ int main(int argc, char** argv) {
     for (uint64_t seed = first; seed < first + count; ++seed) {
         Simulation run(seed, ModeOf(seed), kNightsPerRun);
         if (!run.Run()) ++failures;
-        nights += kNightsPerRun;
+        nights += run.nightsRun();
         simulatedSeconds += static_cast<double>(run.simulatedMs()) / 1000;
         longestOutage = std::max(longestOutage, run.longestOutageMs());
     }
