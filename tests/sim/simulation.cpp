@@ -71,12 +71,7 @@ public:
     // Runs every night; false with the failure printed when an invariant broke.
     bool Run() {
         ResetWorld(RunModeOf());
-        g_world.beforeProbe = [this](int) { Step(); };
-        g_world.beforeDataFileRead = [this](int) { ReadStep(); };
-        g_world.beforeProgramLookup = [this] { Step(); };
-        g_world.onLaunch = [this] { return OnLaunch(false); };
-        g_world.registryHasHandle = true;
-        g_world.registryHandle = 0x2A;
+        ConnectWorld();
         StartServer(0, 0);
         for (night_ = 1; night_ <= nights_; ++night_) {
             switch (mode_) {
@@ -239,14 +234,20 @@ private:
         return false;
     }
 
-    void StartProgram() {
-        StartProgramAgain(RunModeOf());
+    // The stand-in's hooks into this world, and the handle the server publishes;
+    // a new run of the program starts with a fresh stand-in.
+    void ConnectWorld() {
         g_world.beforeProbe = [this](int) { Step(); };
         g_world.beforeDataFileRead = [this](int) { ReadStep(); };
         g_world.beforeProgramLookup = [this] { Step(); };
         g_world.onLaunch = [this] { return OnLaunch(false); };
         g_world.registryHasHandle = true;
         g_world.registryHandle = 0x2A;
+    }
+
+    void StartProgram() {
+        StartProgramAgain(RunModeOf());
+        ConnectWorld();
         started_ = startedByOperator_ = sessionQueried_ = sessionEnded_ = false;
         serverRanAtDue_ = ended_ = false;
         Trace("world: the program starts (" + std::string(kModeNames[static_cast<int>(mode_)]) + ")");
