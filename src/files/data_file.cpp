@@ -19,7 +19,7 @@ struct KeyRead {
 const char* const kSectionsRead[] = {kSectionFaxServerMain, kSectionAutoClose, kSectionServer};
 const KeyRead kDataKeysRead[kDataKeyCount] = {
     {0, kKeyValidCloseDown}, {1, kKeyLastClose}, {1, kKeyLastCloseTime},
-    {1, kKeyRestartPeriod},  {1, kKeyLastStart}, {2, kKeyHwnd},
+    {1, kKeyRestartPeriod},  {1, kKeyLastStart}, {1, kKeyLastStartDate}, {2, kKeyHwnd},
 };
 const int kSectionCount = 3;
 static_assert(sizeof kSectionsRead / sizeof kSectionsRead[0] == kSectionCount, "sections");

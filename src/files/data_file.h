@@ -17,6 +17,7 @@ extern const char kKeyLastClose[];         // LASTCLOSE
 extern const char kKeyLastCloseTime[];     // LASTCLOSETIME
 extern const char kKeyRestartPeriod[];     // RESTARTPERIOD
 extern const char kKeyLastStart[];         // LASTSTART
+extern const char kKeyLastStartDate[];     // LASTSTARTDATE
 extern const char kKeyStartupDone[];       // STARTUPDONE
 extern const char kKeyAutoStartOccured[];  // AUTOSTARTOCCURED
 extern const char kKeyHwnd[];              // HWND
@@ -26,6 +27,7 @@ const size_t kCapLastClose = 5;
 const size_t kCapLastCloseTime = 512;
 const size_t kCapRestartPeriod = 64;
 const size_t kCapLastStart = 512;
+const size_t kCapLastStartDate = 512;
 const size_t kCapClosedTimeShown = 260;
 const size_t kCapHwnd = 512;
 // The largest capacity any key is read with: the most of a value one read keeps.
@@ -53,6 +55,7 @@ enum DataKeyIndex {
     kDataLastCloseTime,
     kDataRestartPeriod,
     kDataLastStart,
+    kDataLastStartDate,
     kDataHwnd,
     kDataKeyCount
 };

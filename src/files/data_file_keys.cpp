@@ -13,6 +13,7 @@ const char kKeyLastClose[] = "LASTCLOSE";
 const char kKeyLastCloseTime[] = "LASTCLOSETIME";
 const char kKeyRestartPeriod[] = "RESTARTPERIOD";
 const char kKeyLastStart[] = "LASTSTART";
+const char kKeyLastStartDate[] = "LASTSTARTDATE";
 const char kKeyStartupDone[] = "STARTUPDONE";
 const char kKeyAutoStartOccured[] = "AUTOSTARTOCCURED";
 const char kKeyHwnd[] = "HWND";

@@ -72,6 +72,12 @@ struct PendingLaunch {
 };
 PendingLaunch g_pendingLaunch = {false, 0};
 
+// The date of a scheduled restart, YYYY/MM/DD as in the log's stamps.
+const size_t kDateCapacity = 16;
+void FormatDate(const LocalTime& t, char (&out)[kDateCapacity]) {
+    FormatText(out, kDateCapacity, "%04d/%02d/%02d", t.year, t.month, t.day);
+}
+
 bool IsMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
 
 void AbortCheck(LogMessage line) {
@@ -118,7 +124,10 @@ void LaunchOrRetryLater(bool firstAttempt) {
 void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
     char startTime[16];
     FormatText(startTime, sizeof startTime, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    char date[kDateCapacity];
+    FormatDate(now, date);
     WriteDataString(kSectionAutoClose, kKeyLastStart, schedule.day);
+    WriteDataString(kSectionAutoClose, kKeyLastStartDate, date);
     WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     WriteRestartLog(LogMessage::RestartingAfterDelay);
@@ -144,6 +153,7 @@ struct ScheduleKeys {
     char closeTime[kCapLastCloseTime];
     char period[kCapRestartPeriod];
     char lastStart[kCapLastStart];
+    char lastStartDate[kCapLastStartDate];
     char closedAt[kCapClosedTimeShown];  // as shown, "" when absent
 };
 
@@ -154,6 +164,8 @@ void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys) {
                    sizeof keys->closeTime);
     ReadDataString(read, kSectionAutoClose, kKeyRestartPeriod, "NONE", keys->period, sizeof keys->period);
     ReadDataString(read, kSectionAutoClose, kKeyLastStart, "NONE", keys->lastStart, sizeof keys->lastStart);
+    ReadDataString(read, kSectionAutoClose, kKeyLastStartDate, "NONE", keys->lastStartDate,
+                   sizeof keys->lastStartDate);
     ReadDataString(read, kSectionAutoClose, kKeyLastCloseTime, "", keys->closedAt, sizeof keys->closedAt);
 }
 
@@ -168,7 +180,8 @@ EarlierRead g_earlierRead = {false, {}};
 
 bool SameInputs(const ScheduleKeys& a, const ScheduleKeys& b) {
     return std::strcmp(a.closeDay, b.closeDay) == 0 && std::strcmp(a.closeTime, b.closeTime) == 0 &&
-           std::strcmp(a.period, b.period) == 0 && std::strcmp(a.lastStart, b.lastStart) == 0;
+           std::strcmp(a.period, b.period) == 0 && std::strcmp(a.lastStart, b.lastStart) == 0 &&
+           std::strcmp(a.lastStartDate, b.lastStartDate) == 0;
 }
 
 // True when the tick before read the same inputs; this read is remembered for the next tick.
@@ -177,6 +190,16 @@ bool AgreesWithTickBefore(const ScheduleKeys& keys) {
     g_earlierRead.valid = true;
     g_earlierRead.keys = keys;
     return agrees;
+}
+
+// A day name alone comes round every week: a server that closes down on one
+// weekday only would be restarted once and never again. The date pins it.
+bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
+    char today[4];
+    GetDayName(today, now.dayOfWeek, 1);
+    char date[kDateCapacity];
+    FormatDate(now, date);
+    return std::strcmp(keys.lastStart, today) == 0 && std::strcmp(keys.lastStartDate, date) == 0;
 }
 
 void ShowStatusLines(const RestartSchedule& schedule, const char* closedAt) {
@@ -266,7 +289,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
 
     char today[4];
     GetDayName(today, now.dayOfWeek, 1);
-    const bool due = std::strcmp(keys.lastStart, today) != 0 &&
+    const bool due = !RestartMadeToday(keys, now) &&
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
                      warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.

@@ -40,13 +40,15 @@ inline std::vector<Lookup> Lookups() {
         {kSectionAutoClose, kKeyLastCloseTime, "NONE", kCapLastCloseTime},
         {kSectionAutoClose, kKeyRestartPeriod, "NONE", kCapRestartPeriod},
         {kSectionAutoClose, kKeyLastStart, "NONE", kCapLastStart},
+        {kSectionAutoClose, kKeyLastStartDate, "NONE", kCapLastStartDate},
         {kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown},
         {kSectionServer, kKeyHwnd, "0", kCapHwnd},
     };
     const Lookup keys[] = {
         {kSectionFaxServerMain, kKeyValidCloseDown, "", 0}, {kSectionAutoClose, kKeyLastClose, "", 0},
         {kSectionAutoClose, kKeyLastCloseTime, "", 0},      {kSectionAutoClose, kKeyRestartPeriod, "", 0},
-        {kSectionAutoClose, kKeyLastStart, "", 0},          {kSectionServer, kKeyHwnd, "", 0},
+        {kSectionAutoClose, kKeyLastStart, "", 0},          {kSectionAutoClose, kKeyLastStartDate, "", 0},
+        {kSectionServer, kKeyHwnd, "", 0},
     };
     for (const Lookup& k : keys) {
         if (k.key != kKeyValidCloseDown) lookups.push_back({k.section, k.key, "", 0});

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         Print(read, kSectionAutoClose, kKeyLastCloseTime, "NONE", kCapLastCloseTime);
         Print(read, kSectionAutoClose, kKeyRestartPeriod, "NONE", kCapRestartPeriod);
         Print(read, kSectionAutoClose, kKeyLastStart, "NONE", kCapLastStart);
+        Print(read, kSectionAutoClose, kKeyLastStartDate, "NONE", kCapLastStartDate);
         std::printf("shown ");
         Print(read, kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown);
         Print(read, kSectionServer, kKeyHwnd, "0", kCapHwnd);

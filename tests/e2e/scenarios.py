@@ -366,6 +366,10 @@ def today():
     return DAYS[datetime.datetime.now().weekday()]
 
 
+def today_date():
+    return datetime.date.today().strftime("%Y/%m/%d")
+
+
 def not_today_nor_tomorrow():
     return DAYS[(datetime.datetime.now().weekday() + 3) % 7]
 
@@ -694,7 +698,8 @@ def data_file_accessors(w):
     os.remove(w.data_path()) if os.path.exists(w.data_path()) else None
     check_equal(data_check(w, "read"), [
         "FAXSERVERMAIN/VALIDCLOSEDOWN=0", "AUTOCLOSE/LASTCLOSE=NONE", "AUTOCLOSE/LASTCLOSETIME=NONE",
-        "AUTOCLOSE/RESTARTPERIOD=NONE", "AUTOCLOSE/LASTSTART=NONE", "shown AUTOCLOSE/LASTCLOSETIME=",
+        "AUTOCLOSE/RESTARTPERIOD=NONE", "AUTOCLOSE/LASTSTART=NONE", "AUTOCLOSE/LASTSTARTDATE=NONE",
+        "shown AUTOCLOSE/LASTCLOSETIME=",
         "SERVER/HWND=0"], "reads without a data file")
 
     original = ("; the fax server's own settings\n[FAXSERVERMAIN]\nVALIDCLOSEDOWN=3\nOTHER=kept\n"
@@ -703,7 +708,7 @@ def data_file_accessors(w):
     w.write_data(original)
     check_equal(data_check(w, "read"), [
         "FAXSERVERMAIN/VALIDCLOSEDOWN=3", "AUTOCLOSE/LASTCLOSE=SUND", "AUTOCLOSE/LASTCLOSETIME=22:30",
-        "AUTOCLOSE/RESTARTPERIOD=" + "9" * 63, "AUTOCLOSE/LASTSTART=NONE",
+        "AUTOCLOSE/RESTARTPERIOD=" + "9" * 63, "AUTOCLOSE/LASTSTART=NONE", "AUTOCLOSE/LASTSTARTDATE=NONE",
         "shown AUTOCLOSE/LASTCLOSETIME=22:30", "SERVER/HWND=42abc"], "reads")  # blanks around values are dropped
 
     data_check(w, "write", "RACS", "AUTOSTARTOCCURED", "1")
@@ -831,6 +836,7 @@ def scheduled_restart(w):
                                    "Autostart is now closing down..."], "log")
     keys = w.data_keys()
     check_equal(keys.get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
+    check_equal(keys.get("AUTOCLOSE/LASTSTARTDATE"), today_date(), "LASTSTARTDATE")
     check_equal(keys.get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
     started = keys.get("AUTOCLOSE/STARTUPDONE", "")
     datetime.datetime.strptime(started, "%H:%M:%S")
@@ -839,6 +845,33 @@ def scheduled_restart(w):
         check(line in text, f"line lost from the data file: {line!r}")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
+
+
+@scenario
+def last_start_holds_back_on_its_date_only(w):
+    """A restart made today on these keys holds a second one back; one made on the same weekday
+    a week ago does not."""
+    last_week = (datetime.date.today() - datetime.timedelta(days=7)).strftime("%Y/%m/%d")
+    def data(date):
+        return due_today_data().replace("[AUTOCLOSE]\n", f"[AUTOCLOSE]\nLASTSTART={today()}\nLASTSTARTDATE={date}\n")
+
+    w.write_data(data(today_date()))
+    before = w.data_bytes()
+    p = w.start_app("/B")
+    w.wait_until(lambda: status_line(w).endswith("|Waiting to restart Velmora at 00:00..."), 60,
+                 "the restart time in the status line")
+    time.sleep(15)  # well past the warm-up, with the restart time long past
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches on the day of the last restart")
+    check_equal(w.data_bytes(), before, "data file")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+
+    w.write_data(data(last_week))
+    p = w.start_app("/B")
+    check_equal(w.wait_exit(p), 1, "exit code a week after the last restart")
+    check_equal(w.data_keys().get("AUTOCLOSE/LASTSTARTDATE"), today_date(), "LASTSTARTDATE")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
 
 
 @scenario

@@ -94,6 +94,7 @@ TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
     EXPECT_EQ(RunTicks(100), 11);  // the warm-up holds it back until tick 11
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write AUTOCLOSE/LASTSTART=MON",
+                                        "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine,
                                         "launch C:\\FAX\\FAXSERVER.EXE", "stoptimer",
@@ -118,18 +119,47 @@ TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
         const char* name;
         LocalTime start;
         const char* lastStart;
+        const char* lastStartDate;
     } cases[] = {
-        {"restart already made today", Monday(14, 0), "MON"},
-        {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr},
+        {"restart already made today", Monday(14, 0), "MON", "2026/12/14"},
+        {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BackupWorld(c.start, "MON", "10:00", "01:00");
         if (c.lastStart) g_world.Set("AUTOCLOSE/LASTSTART", c.lastStart);
+        if (c.lastStartDate) g_world.Set("AUTOCLOSE/LASTSTARTDATE", c.lastStartDate);
         EXPECT_EQ(RunTicks(30), 30);
         EXPECT_TRUE(g_world.events.empty());
         EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
         EXPECT_EQ(g_world.texts[IDC_CLOSED_TEXT], "Velmora was closed down at 10:00...");
+    }
+}
+
+// The last restart's day name comes round every week; only the same date holds a restart back.
+TEST(ScheduledRestart, LastStartHoldsBackOnItsDateOnly) {
+    const struct {
+        const char* lastStart;
+        const char* lastStartDate;  // nullptr: not in the file
+        bool restarts;
+    } cases[] = {
+        {"MON", "2026/12/14", false},  // made today
+        {"MON", "2026/12/07", true},   // a week ago, on the same weekday
+        {"MON", nullptr, true},        // written before the date was: the day name alone
+        {"MON", "NONE", true},
+        {"TUE", "2026/12/14", true},
+        {"", "2026/12/14", true},      // a restart without a close day holds nothing back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lastStart) + " " + (c.lastStartDate ? c.lastStartDate : "(none)"));
+        BackupWorld(Monday(14, 0), "MON", "10:00", "01:00");
+        g_world.Set("AUTOCLOSE/LASTSTART", c.lastStart);
+        if (c.lastStartDate) g_world.Set("AUTOCLOSE/LASTSTARTDATE", c.lastStartDate);
+        RunTicks(30);
+        EXPECT_EQ(g_world.Count("launch "), c.restarts ? 1 : 0);
+        if (c.restarts) {
+            EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTARTDATE=2026/12/14"));
+        }
     }
 }
 
@@ -214,6 +244,7 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
     const std::string launch = "launch C:\\FAX\\FAXSERVER.EXE";
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write AUTOCLOSE/LASTSTART=MON",
+                                        "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine, launch,
                                         "log Autostart could not start the fax server - retrying...",
