@@ -11,8 +11,8 @@ import sys
 import textwrap
 
 # The README's sections an operator needs; the rest is for those who build the program.
-README_SECTIONS = ["What it does: run modes", "Where it goes", "Files it reads and writes",
-                   "The event log", "Exit codes", "When the data file is missing or malformed"]
+README_SECTIONS = ["What it does: run modes", "Setting it up", "Files it reads and writes",
+                   "The event log", "Exit codes"]
 WIDTH = 78  # Notepad without word wrap shows every line whole
 
 
@@ -30,42 +30,71 @@ def sections(markdown):
 
 
 KEEP = "\0"  # a blank inside a short code span: no line breaks there
+# A text the program shows or logs (each ends in "...") stands apart from the prose: quoted,
+# on a line of its own, with the punctuation that follows it.
+OPEN, CLOSE = "\1", "\2"
+TEXT = re.compile(OPEN + "([^" + CLOSE + "]*)" + CLOSE + r"([^\s" + OPEN + "]*)")
+version = "<version>"  # the release's, once main() knows it
 
 
 def inline(text):
+    text = re.sub(r"`([^`]* [^`]*\.\.\.)`", lambda m: OPEN + m.group(1).replace(" ", KEEP) + CLOSE, text)
     # A log line or a key stays on one line, so a search for it finds it.
     text = re.sub(r"`([^`]{1,60})`", lambda m: "`" + m.group(1).replace(" ", KEEP) + "`", text)
     text = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", text)            # pictures
     text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)         # links keep their text
     text = text.replace("**", "").replace("`", "")
     text = re.sub(r"\\([\\`*_|])", r"\1", text)                  # escaped marks
-    return text
+    return text.replace("<version>", version)
+
+
+def quoted(text):
+    """The texts in text as they read on lines of their own."""
+    return TEXT.sub(lambda m: '"' + m.group(1) + '"' + m.group(2), text)
+
+
+def wrap_prose(text, indent, hanging):
+    return textwrap.wrap(text, WIDTH, initial_indent=indent, subsequent_indent=hanging,
+                         break_long_words=False, break_on_hyphens=False)
 
 
 def wrap(text, indent="", hanging=None):
-    """text as lines of WIDTH at most, the first indented by indent, the rest by hanging."""
+    """text as lines of WIDTH at most, the first indented by indent, the rest by hanging; each
+    of the program's texts on a line of its own, further in than the prose around it."""
     hanging = indent if hanging is None else hanging
-    return textwrap.wrap(text, WIDTH, initial_indent=indent, subsequent_indent=hanging,
-                         break_long_words=False, break_on_hyphens=False) or [indent.rstrip()]
+    out, at = [], 0
+    for m in TEXT.finditer(text):
+        out += wrap_prose(text[at:m.start()].strip(), indent if not out else hanging, hanging)
+        line = quoted(m.group(0))
+        lead = indent if not out else hanging + "    "
+        if len(lead + line) <= WIDTH:
+            out.append(lead + line)
+        else:  # wider than a line: broken at a blank, the rest one further in
+            out += wrap_prose(line.replace(KEEP, " "), lead, lead + " ")
+        at = m.end()
+    out += wrap_prose(text[at:].strip(), indent if not out else hanging, hanging)
+    return out or [indent.rstrip()]
 
 
 def table(rows):
     """A table that fits as columns; else one block a row, each cell on lines of its own."""
     cells = [[inline(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows
              if not re.fullmatch(r"\s*\|?[\s|:-]+\|?\s*", row)]
-    widths = [max(len(r[i]) for r in cells if i < len(r)) for i in range(len(cells[0]))]
+    widths = [max(len(quoted(r[i])) for r in cells if i < len(r)) for i in range(len(cells[0]))]
     if sum(widths) + 2 * (len(widths) - 1) <= WIDTH:
-        out = ["  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip() for r in cells]
+        out = ["  ".join(quoted(c).ljust(w) for c, w in zip(r, widths)).rstrip() for r in cells]
         out.insert(1, "  ".join("-" * w for w in widths))
         return out
+    # A row whose first cell is empty goes on with the row above.
     header, out = cells[0], []
     for r in cells[1:]:
-        out += wrap(r[0])
+        out += [""] if out else []
+        if r[0]:
+            out += wrap(r[0])
         for h, c in zip(header[1:], r[1:]):
             if c:
                 out += wrap(f"{h}: {c}", "    ", "        ")
-        out.append("")
-    return out[:-1]
+    return out
 
 
 ITEM = re.compile(r"(\s*)([-*]|\d+\.) ")
@@ -82,7 +111,7 @@ def plain(lines):
             out.extend(wrap(" ".join(block[2]), block[0], block[1]))
         block = None
 
-    previous_blank = True
+    previous_blank, code = True, False  # code: the line before was preformatted
     for line in lines + [""]:
         if line.lstrip().startswith("|"):
             flush()
@@ -100,11 +129,13 @@ def plain(lines):
             flush()
             title = inline(line[2:].strip())
             out += [title, "=" * len(title)]
-        elif line.startswith("    ") and previous_blank and block is None and not item:
+        elif line.startswith("    ") and (previous_blank or code) and block is None and not item:
             text = inline(line).rstrip()
             if len(text) > WIDTH:
                 sys.exit(f"guide: a preformatted line wider than {WIDTH}: {text!r}")
             out.append(text)
+            code = True
+            continue
         elif item:
             flush()
             bullet = item.group(1) + item.group(2) + " "
@@ -114,7 +145,7 @@ def plain(lines):
         else:
             indent = line[:len(line) - len(line.lstrip())]
             block = [indent, indent, [inline(line).strip()]]
-        previous_blank = not line.strip()
+        previous_blank, code = not line.strip(), False
     flush()
     # No runs of blank lines where a picture stood.
     text = re.sub(r"\n{3,}", "\n\n", "\n".join(out)).strip("\n")
@@ -126,6 +157,7 @@ def heading(title):
 
 
 def main():
+    global version
     version, commit, output = sys.argv[1:4]
     with open("README.md", encoding="utf-8") as f:
         readme = dict(sections(f.read()))

@@ -25,8 +25,52 @@ NEEDED_TOOLS = [r"g\+\+-mingw-w64-i686-.*", r"g\+\+-mingw-w64-x86-64-.*", r"gcc-
                 "mingw-w64-i686-dev", "mingw-w64-x86-64-dev", "mingw-w64-common", "cmake", "zip", "python3"]
 
 
+# The guide's sections an operator looks for, each a heading of its own.
+GUIDE_SECTIONS = ["What it does: run modes", "Setting it up", "Files it reads and writes",
+                  "The event log", "Exit codes", "Timing", "The restart day", "Log-off and shut-down",
+                  "Stopping, servicing and removing it", "At 3 a.m.: troubleshooting"]
+LOG_MESSAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "files",
+                            "log_messages.cpp")
+LOG_LINE_EXAMPLE = re.compile(r"\s*\d{4}/\d\d/\d\d  \d\d:\d\d:\d\d ")
+
+
 def fail(message):
     sys.exit(f"release check: {message}")
+
+
+def log_messages():
+    with open(LOG_MESSAGES, encoding="utf-8") as f:
+        return re.findall(r'"([^"]*\.\.\.)"', f.read())
+
+
+def check_guide(name, text, version, commit):
+    """The guide: lines of 78 columns at most, its sections, nothing the zip does not hold, and
+    every log message quoted on a line of its own, so that "manually...." never reads as prose."""
+    lines = text.split("\r\n")
+    wide = [line for line in lines if len(line) > GUIDE_WIDTH]
+    if wide:
+        fail(f"{name}: {len(wide)} lines of the guide are wider than {GUIDE_WIDTH}: {wide[0]!r}")
+    for needed in (f"Version {version}, built from commit {commit}.", "/P", "/B",
+                   "One instance per role", "certutil -hashfile", "SHA256SUMS", "Unblock",
+                   "shell:startup", "Start in", "taskkill /im autostartup.exe",
+                   "register-eventlog.cmd /u", "LASTSTART"):
+        if needed not in text:
+            fail(f"{name}: the guide lacks {needed!r}")
+    headings = {lines[i] for i in range(len(lines) - 1) if lines[i + 1] == "-" * len(lines[i]) != ""}
+    for title in GUIDE_SECTIONS:
+        if title not in headings:
+            fail(f"{name}: the guide has no section {title!r}")
+    for stray in ("<version>", "docs/", ".md", "build/"):
+        if stray in text:
+            fail(f"{name}: the guide names {stray!r}, which is not in the zip")
+    joined = " ".join(line.strip() for line in lines)
+    for message in log_messages():
+        if f'"{message}"' not in joined:
+            fail(f"{name}: the guide never quotes {message!r}")
+        for line in lines:
+            if message in line and not LOG_LINE_EXAMPLE.match(line) and \
+                    not re.fullmatch(r'\s*"' + re.escape(message) + r'"[^\s"]*', line):
+                fail(f"{name}: {message!r} stands inside the prose: {line!r}")
 
 
 def main():
@@ -64,16 +108,7 @@ def main():
                     data = z.read(text_file)
                     if data.count(b"\n") != data.count(b"\r\n") or not data.endswith(b"\r\n"):
                         fail(f"{name}: the lines of {text_file} do not all end in CR LF")
-                guide = z.read("README.TXT")
-                text = guide.decode("cp1252")
-                wide = [line for line in text.split("\r\n") if len(line) > GUIDE_WIDTH]
-                if wide:
-                    fail(f"{name}: {len(wide)} lines of the guide are wider than {GUIDE_WIDTH}: {wide[0]!r}")
-                for needed in (f"Version {version}, built from commit {commit}.", "Exit codes",
-                               "Files it reads and writes", "Log-off and shut-down", "/P", "/B",
-                               "Autostart is closing down with Windows...", "One instance per role"):
-                    if needed not in text:
-                        fail(f"{name}: the guide lacks {needed!r}")
+                check_guide(name, z.read("README.TXT").decode("cp1252"), version, commit)
     print("zips: names, entries, packing, programs, guide and times as they should be")
     check_buildinfo(dist, version, epoch, commit)
 
