@@ -194,12 +194,11 @@ bool AgreesWithTickBefore(const ScheduleKeys& keys) {
 
 // A day name alone comes round every week: a server that closes down on one
 // weekday only would be restarted once and never again. The date pins it.
-bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
-    char today[4];
-    GetDayName(today, now.dayOfWeek, 1);
+bool RestartMadeToday(const ScheduleKeys& keys, const char* today, const LocalTime& now) {
+    if (std::strcmp(keys.lastStart, today) != 0) return false;
     char date[kDateCapacity];
     FormatDate(now, date);
-    return std::strcmp(keys.lastStart, today) == 0 && std::strcmp(keys.lastStartDate, date) == 0;
+    return std::strcmp(keys.lastStartDate, date) == 0;
 }
 
 void ShowStatusLines(const RestartSchedule& schedule, const char* closedAt) {
@@ -289,7 +288,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
 
     char today[4];
     GetDayName(today, now.dayOfWeek, 1);
-    const bool due = !RestartMadeToday(keys, now) &&
+    const bool due = !RestartMadeToday(keys, today, now) &&
                      (schedule.day[0] == '\0' || std::strcmp(schedule.day, today) == 0) &&
                      warmUpPassed && IsRestartTimeReached(now, schedule);
     // Due while the session ends: it waits, and comes on a later tick.
