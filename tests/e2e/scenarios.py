@@ -366,8 +366,8 @@ def today():
     return DAYS[datetime.datetime.now().weekday()]
 
 
-def today_date():
-    return datetime.date.today().strftime("%Y/%m/%d")
+def today_date(days_ago=0):
+    return (datetime.date.today() - datetime.timedelta(days=days_ago)).strftime("%Y/%m/%d")
 
 
 def not_today_nor_tomorrow():
@@ -851,7 +851,6 @@ def scheduled_restart(w):
 def last_start_holds_back_on_its_date_only(w):
     """A restart made today on these keys holds a second one back; one made on the same weekday
     a week ago does not."""
-    last_week = (datetime.date.today() - datetime.timedelta(days=7)).strftime("%Y/%m/%d")
     def data(date):
         return due_today_data().replace("[AUTOCLOSE]\n", f"[AUTOCLOSE]\nLASTSTART={today()}\nLASTSTARTDATE={date}\n")
 
@@ -867,7 +866,7 @@ def last_start_holds_back_on_its_date_only(w):
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
 
-    w.write_data(data(last_week))
+    w.write_data(data(today_date(days_ago=7)))
     p = w.start_app("/B")
     check_equal(w.wait_exit(p), 1, "exit code a week after the last restart")
     check_equal(w.data_keys().get("AUTOCLOSE/LASTSTARTDATE"), today_date(), "LASTSTARTDATE")
