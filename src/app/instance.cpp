@@ -7,3 +7,7 @@ RoleClaim DecideRoleClaim(bool gotMutex, uint32_t lastError) {
     // so the role is taken. Any other failure leaves nothing to go by: run alone.
     return lastError == kErrorAccessDenied ? RoleClaim::SecondCopy : RoleClaim::Run;
 }
+
+bool IsRoleTakenAfterOpen(bool gotMutex, uint32_t lastError) {
+    return gotMutex || lastError == kErrorAccessDenied;
+}

@@ -10,3 +10,7 @@ enum class RoleClaim { Run, SecondCopy };
 
 // gotMutex: the create call returned a handle; lastError: the error code right after it.
 RoleClaim DecideRoleClaim(bool gotMutex, uint32_t lastError);
+
+// Whether a role is taken, from opening its mutex: a mutex that exists but
+// may not be opened (an elevated copy's) is taken too.
+bool IsRoleTakenAfterOpen(bool gotMutex, uint32_t lastError);

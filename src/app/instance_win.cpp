@@ -4,6 +4,7 @@
 
 #include "app/app_win.h"
 #include "app/instance.h"
+#include "supervision/shell.h"
 
 namespace {
 const char* const kRoleMutexNames[] = {"Local\\AUTOSTARTUP.CrashWatch",
@@ -18,6 +19,13 @@ bool ClaimRole(Role role) {
     // Kept open until the process ends, which releases the claim.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kRoleMutexNames[static_cast<int>(role)]);
     return DecideRoleClaim(mutex != nullptr, GetLastError()) == RoleClaim::Run;
+}
+
+bool ServerStartRoleTaken() {
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kRoleMutexNames[static_cast<int>(Role::ServerStart)]);
+    const DWORD error = GetLastError();
+    if (mutex != nullptr) CloseHandle(mutex);
+    return IsRoleTakenAfterOpen(mutex != nullptr, error);
 }
 
 void AllowShowRequestsFromAnyLevel(HWND window) {

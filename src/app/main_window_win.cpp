@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "files/data_file.h"
 #include "files/log_messages.h"
+#include "supervision/scheduled_restart.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
@@ -22,7 +23,10 @@ void OnCreate() {
 }
 
 // Close and destroy alike: stop the timer and end the loop, nothing logged.
-void OnCloseOrDestroy(HWND window) {
+// A close asked for from outside (taskkill without /F) is an operator's word:
+// a restart owed after an automatic close-down is given up with it.
+void OnCloseOrDestroy(HWND window, bool operatorsWord) {
+    if (operatorsWord) SettleOwedRestart();
     KillTimer(window, g_supervisionTimer);
     PostQuitMessage(kExitWithoutStart);
 }
@@ -30,6 +34,7 @@ void OnCloseOrDestroy(HWND window) {
 void OnCancelCommand(HWND window) {
     if (!AskCloseQuestion(window)) return;
     WriteRestartLog(LogMessage::ClosedManually);
+    SettleOwedRestart();
     CloseDownMainWindow();
 }
 }  // namespace
@@ -49,7 +54,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_CLOSE:
     case WM_DESTROY:
-        OnCloseOrDestroy(window);
+        OnCloseOrDestroy(window, message == WM_CLOSE);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {

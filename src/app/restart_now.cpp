@@ -6,6 +6,7 @@
 #include "files/data_file.h"
 #include "files/log_messages.h"
 #include "supervision/fax_server.h"
+#include "supervision/scheduled_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
@@ -45,6 +46,7 @@ void RestartServerNow() {
         return;
     }
     OnServerStartedByHand();
+    SettleOwedRestart();
     if (g_runMode == RunMode::PermanentMonitor) return;
     StopSupervisionTimer();
     DestroyStatusDialog();

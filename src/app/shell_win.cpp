@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/app_win.h"
+#include "base/format.h"
 #include "resource.h"
 #include "supervision/shell.h"
 
@@ -33,4 +34,23 @@ void SetDialogText(int controlId, const char* text) {
         SetDlgItemTextA(g_statusDialog, controlId, text);
         break;
     }
+}
+
+bool StartBackupMonitor() {
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    // A cut name would start some other file.
+    if (length == 0 || length >= sizeof program) return false;
+    char commandLine[MAX_PATH + 8];
+    if (!FormatText(commandLine, sizeof commandLine, "\"%s\" /B", program)) return false;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The current directory is inherited: the new copy finds the same data file.
+    if (!CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }

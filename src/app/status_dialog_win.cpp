@@ -5,6 +5,7 @@
 #include "app/restart_now.h"
 #include "app/command_line.h"
 #include "resource.h"
+#include "supervision/scheduled_restart.h"
 
 HWND g_statusDialog = nullptr;
 HWND g_statusLine = nullptr;
@@ -44,9 +45,10 @@ void OnInitDialog(HWND dialog) {
     g_statusLine = GetDlgItem(dialog, IDC_STATUS_TEXT);
 }
 
-// Leaves without a log line and without touching the data file.
+// Leaves without a log line; the operator's Yes gives up an owed restart.
 void OnCancel(HWND dialog) {
     if (!AskCloseQuestion(dialog)) return;
+    SettleOwedRestart();
     DestroyWindow(dialog);
     PostQuitMessage(0);
 }

@@ -20,6 +20,7 @@ const char* const kSectionsRead[] = {kSectionFaxServerMain, kSectionAutoClose, k
 const KeyRead kDataKeysRead[kDataKeyCount] = {
     {0, kKeyValidCloseDown}, {1, kKeyLastClose}, {1, kKeyLastCloseTime},
     {1, kKeyRestartPeriod},  {1, kKeyLastStart}, {1, kKeyLastStartDate}, {2, kKeyHwnd},
+    {1, kKeyRestartDue},     {1, kKeyRestartDueHwnd},
 };
 const int kSectionCount = 3;
 static_assert(sizeof kSectionsRead / sizeof kSectionsRead[0] == kSectionCount, "sections");
@@ -265,7 +266,7 @@ DataFileState DataFileStateAfterError(uint32_t error) {
 }
 
 DataFileState DataFileStateAfterWholeRead(uint64_t bytes) {
-    return bytes == 0 ? DataFileState::Busy : DataFileState::Readable;
+    return bytes == 0 ? DataFileState::Empty : DataFileState::Readable;
 }
 
 namespace {
@@ -347,15 +348,35 @@ bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs) {
     return true;
 }
 
+bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs) {
+    if (!empty) {
+        *watch = BusyWatch{false, 0, 0, false};
+        return false;
+    }
+    if (!watch->busy || nowMs - watch->last > kBusyReadGapMs) *watch = BusyWatch{true, nowMs, nowMs, false};
+    watch->last = nowMs;
+    return nowMs - watch->since >= kEmptyIsEmptyMs;
+}
+
 namespace {
 BusyWatch g_busyWatch = {false, 0, 0, false};
+BusyWatch g_emptyWatch = {false, 0, 0, false};
 }  // namespace
 
 bool ReadDataFileToDecide(DataFileRead* read) {
-    const bool busy = ReadDataFile(read) == DataFileState::Busy;
-    if (NoteDataFileRead(&g_busyWatch, busy, ReadTickCountMs()))
-        WriteRestartLog(LogMessage::DataFileUnreadable);
+    const uint32_t nowMs = ReadTickCountMs();
+    DataFileState state = ReadDataFile(read);
+    const bool empty = state == DataFileState::Empty;
+    // Empty long enough: a file without keys, every one read as its default.
+    if (NoteEmptyRead(&g_emptyWatch, empty, nowMs)) state = DataFileState::Readable;
+    else if (empty) state = DataFileState::Busy;
+    read->state = state;
+    const bool busy = state == DataFileState::Busy;
+    if (NoteDataFileRead(&g_busyWatch, busy, nowMs)) WriteRestartLog(LogMessage::DataFileUnreadable);
     return !busy;
 }
 
-void ResetDataFileReads() { g_busyWatch = BusyWatch{false, 0, 0, false}; }
+void ResetDataFileReads() {
+    g_busyWatch = BusyWatch{false, 0, 0, false};
+    g_emptyWatch = BusyWatch{false, 0, 0, false};
+}

@@ -21,6 +21,8 @@ extern const char kKeyLastStartDate[];     // LASTSTARTDATE
 extern const char kKeyStartupDone[];       // STARTUPDONE
 extern const char kKeyAutoStartOccured[];  // AUTOSTARTOCCURED
 extern const char kKeyHwnd[];              // HWND
+extern const char kKeyRestartDue[];        // RESTARTDUE: an owed restart, "YYYY/MM/DD HH:MM"
+extern const char kKeyRestartDueHwnd[];    // RESTARTDUEHWND: the HWND published when it was recorded
 
 // Read capacities, terminator included.
 const size_t kCapLastClose = 5;
@@ -30,6 +32,8 @@ const size_t kCapLastStart = 512;
 const size_t kCapLastStartDate = 512;
 const size_t kCapClosedTimeShown = 260;
 const size_t kCapHwnd = 512;
+const size_t kCapRestartDue = 32;
+const size_t kCapRestartDueHwnd = 32;
 // The largest capacity any key is read with: the most of a value one read keeps.
 const size_t kCapDataValueMax = 512;
 
@@ -46,7 +50,9 @@ const size_t kDataFilePathCapacity = 260;
 // What a read found. Missing (no file, no folder): every key reads as its
 // default, as it should. Busy: the open or a read failed otherwise (a sharing
 // or lock violation, access denied, ...): nothing is known of the content.
-enum class DataFileState { Readable, Missing, Busy };
+// Empty: the file is there and holds nothing, which is either a moment of a
+// rewrite or a file left empty for good (see ReadDataFileToDecide).
+enum class DataFileState { Readable, Missing, Busy, Empty };
 
 // The keys a tick reads, in the order of kDataKeysRead.
 enum DataKeyIndex {
@@ -57,6 +63,8 @@ enum DataKeyIndex {
     kDataLastStart,
     kDataLastStartDate,
     kDataHwnd,
+    kDataRestartDue,
+    kDataRestartDueHwnd,
     kDataKeyCount
 };
 
@@ -106,8 +114,13 @@ DataFileState ReadDataFile(DataFileRead* read);
 
 // The read a decision rests on: false when the file is busy, and nothing may
 // be decided on it. A file busy at every read for a minute is said so in the
-// log, once, so that an operator sees why nothing happens.
+// log, once, so that an operator sees why nothing happens. An empty file is
+// busy for a few seconds (a rewrite empties it for milliseconds), then a
+// file without keys, as the profile functions read it: a file left empty by a
+// power cut must not hold every decision for good.
 bool ReadDataFileToDecide(DataFileRead* read);
+
+const uint32_t kEmptyIsEmptyMs = 5000;
 
 const uint32_t kBusyReportMs = 60000;
 // Busy reads come a tick apart while a decision waits for the file; reads
@@ -121,6 +134,9 @@ struct BusyWatch {
 };
 // Notes one read; true when the log line is due now.
 bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs);
+// Notes one read of the file for emptiness (the same spells); true once every
+// read for kEmptyIsEmptyMs has found it empty.
+bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs);
 
 // Back to the state at process start (for the tests' fresh runs).
 void ResetDataFileReads();
@@ -143,8 +159,8 @@ const uint32_t kErrorPathNotFound = 3;
 DataFileState DataFileStateAfterError(uint32_t error);
 
 // The state of a file read whole, by its length. An existing file that holds
-// nothing is being written: the profile functions empty it before they write
-// it anew, so a read may fall between the two.
+// nothing is Empty: the profile functions empty it before they write it anew,
+// so a read may fall between the two.
 DataFileState DataFileStateAfterWholeRead(uint64_t bytes);
 
 // ---- the file's path and writes
@@ -155,4 +171,6 @@ DataFileState DataFileStateAfterWholeRead(uint64_t bytes);
 void InitDataFilePath();
 
 void WriteDataString(const char* section, const char* key, const char* value);
+// Removes the key and its line from the file.
+void RemoveDataKey(const char* section, const char* key);
 void FlushDataFile();

@@ -17,3 +17,5 @@ const char kKeyLastStartDate[] = "LASTSTARTDATE";
 const char kKeyStartupDone[] = "STARTUPDONE";
 const char kKeyAutoStartOccured[] = "AUTOSTARTOCCURED";
 const char kKeyHwnd[] = "HWND";
+const char kKeyRestartDue[] = "RESTARTDUE";
+const char kKeyRestartDueHwnd[] = "RESTARTDUEHWND";

@@ -69,6 +69,10 @@ void WriteDataString(const char* section, const char* key, const char* value) {
     if (HavePath()) WritePrivateProfileStringA(section, key, value, g_dataFilePath);
 }
 
+void RemoveDataKey(const char* section, const char* key) {
+    if (HavePath()) WritePrivateProfileStringA(section, key, nullptr, g_dataFilePath);
+}
+
 void FlushDataFile() {
     if (HavePath()) WritePrivateProfileStringA(nullptr, nullptr, nullptr, g_dataFilePath);
 }

@@ -23,6 +23,7 @@ enum class LogMessage {
     RestartingAfterCrash,
     ServerRestarted,
     RestartingAfterDelay,
+    ResumingOwedRestart,
     ProgramWithoutWindow,
     NoCloseTime,
     NoRestartPeriod,

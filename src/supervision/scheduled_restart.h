@@ -1,9 +1,11 @@
 // The restart after an automatic close-down: when it is due, and doing it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/environment.h"
+#include "files/data_file.h"
 
 // Three-letter day name; upper case when upperCase is non-zero. dest holds 4.
 void GetDayName(char* dest, int dayOfWeek, int upperCase);
@@ -24,12 +26,18 @@ struct RestartSchedule {
 RestartSchedule ComputeRestartSchedule(const char* closeDay, const char* closeTime,
                                        const char* restartPeriod);
 
-// True once the time of day has reached the restart time.
-bool IsRestartTimeReached(const LocalTime& now, const RestartSchedule& schedule);
-
 // One tick's look at the scheduled restart; nothing is due before the warm-up.
 // A restart whose launch failed is tried again every five ticks instead.
 void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed);
+
+// True when the read records a restart still owed: the crash watch then
+// brings a backup monitor back for it. recordText gets the record.
+bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordText, size_t capacity);
+
+// The owed restart is settled (the server started or found by hand, or an
+// operator said no): its record leaves the data file. Not in the crash watch,
+// which owes nothing of its own.
+void SettleOwedRestart();
 
 // A tick that did not get as far as the check: the next read has no read of
 // the tick before to agree with.

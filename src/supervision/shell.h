@@ -20,3 +20,11 @@ bool WindowsEndingSession();
 
 // Sets the text of IDC_STATUS_TEXT, IDC_CLOSED_TEXT or IDC_CLOCK_TEXT.
 void SetDialogText(int controlId, const char* text);
+
+// True while a backup monitor or an auto start runs in this session (its role
+// is taken).
+bool ServerStartRoleTaken();
+
+// Starts this program's own file again as a backup monitor ("/B"), in this
+// process's current directory; true when it started.
+bool StartBackupMonitor();

@@ -1,7 +1,10 @@
 // The supervision tick. Pauses block the one thread, as every wait here is meant to.
 #include "supervision/tick.h"
 
+#include <cstring>
+
 #include "base/environment.h"
+#include "base/text.h"
 #include "base/format.h"
 #include "files/data_file.h"
 #include "files/log_messages.h"
@@ -137,7 +140,21 @@ bool FoundAgain(const CrashInputs& inputs) {
     return again;
 }
 
-void RunCrashCheck() {
+// An owed restart whose backup monitor has gone (Windows restarted, or it was
+// ended) is brought back: a backup monitor of our own does the rest. Said
+// once for each owed restart.
+char g_resumedFor[kCapRestartDue] = "";
+
+void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
+    char record[kCapRestartDue];
+    if (!IsRestartOwed(read, now, record, sizeof record)) return;
+    if (ServerStartsHeld() || ServerStartRoleTaken()) return;
+    if (std::strcmp(record, g_resumedFor) != 0) WriteRestartLog(LogMessage::ResumingOwedRestart);
+    CopyText(g_resumedFor, sizeof g_resumedFor, record);
+    StartBackupMonitor();
+}
+
+void RunCrashCheck(const LocalTime& now) {
     // The window first: a server that marks its proper close-down and then
     // closes its window is read after both.
     if (ProbeFaxServer()) {
@@ -154,6 +171,8 @@ void RunCrashCheck() {
     }
     const CrashInputs inputs = {GetServerWindowHandle(read),
                                 ReadDataInt(read, kSectionFaxServerMain, kKeyValidCloseDown, 0)};
+    // A proper close-down is no crash; it may owe a restart all the same.
+    if (inputs.validCloseDown != 0) ResumeOwedRestart(read, now);
     if (inputs.handle == 0 || inputs.validCloseDown != 0) {
         NothingToRestart();
         return;
@@ -214,6 +233,7 @@ void ResetSupervisionCounters() {
     g_crashRestart = CrashRestart{false, false};
     g_crashProgramSaid = false;
     g_autoStart = AutoStart{0, false, false, false};
+    g_resumedFor[0] = '\0';
 }
 
 void OnSupervisionTick() {
@@ -231,7 +251,7 @@ void OnSupervisionTick() {
         if (permanent) return;
     } else if (permanent) {
         if (++g_crashCheckCounter < kCrashCheckInterval) return;
-        RunCrashCheck();
+        RunCrashCheck(now);
         return;
     }
     CheckScheduledRestart(now, g_tickCounter >= kWarmUpTicks);

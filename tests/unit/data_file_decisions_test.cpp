@@ -216,3 +216,31 @@ TEST(BusyDataFile, TheAutoStartAgreesOnlyWithTheTickJustBefore) {
     EXPECT_EQ(g_world.Logs().back(), "No close time specified - ABORTING...");
     EXPECT_EQ(g_world.exitCode, 0);
 }
+
+// A rewrite empties the file for a moment; a file left empty stays so. The
+// first waits like a busy file, the second reads as a file without keys.
+TEST(EmptyDataFile, EmptyForAMomentWaitsEmptyForGoodHasNoKeys) {
+    const struct {
+        const char* name;
+        std::vector<DataFileState> reads;  // then readable
+        int abortTick;                     // 0: no abort
+    } cases[] = {
+        // One empty read among whole ones: nothing decided on it, the restart follows.
+        {"emptied for a moment", {kReadable, DataFileState::Empty}, 0},
+        // Empty on every read: no close time once it has stayed empty for 5 s.
+        {"left empty", std::vector<DataFileState>(40, DataFileState::Empty), 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DueRestartWorld();
+        g_world.dataFileReadStates.assign(c.reads.begin(), c.reads.end());
+        RunTicks(30);
+        if (c.abortTick == 0) {
+            EXPECT_EQ(g_world.Count("log No close time"), 0);
+            EXPECT_EQ(g_world.Count("launch "), 1);
+        } else {
+            EXPECT_EQ(g_world.tick, c.abortTick);
+            EXPECT_EQ(g_world.Logs(), std::vector<std::string>{"No close time specified - ABORTING..."});
+        }
+    }
+}

@@ -61,8 +61,8 @@ TEST(DataFileState, ErrorsOfTheOpenOrTheRead) {
     EXPECT_EQ(DataFileStateAfterError(32), DataFileState::Busy);     // sharing violation
     EXPECT_EQ(DataFileStateAfterError(33), DataFileState::Busy);     // lock violation
     EXPECT_EQ(DataFileStateAfterError(5), DataFileState::Busy);      // access denied
-    // An existing file read whole: nothing in it means caught between emptied and written.
-    EXPECT_EQ(DataFileStateAfterWholeRead(0), DataFileState::Busy);
+    // An existing file read whole: nothing in it, perhaps caught between emptied and written.
+    EXPECT_EQ(DataFileStateAfterWholeRead(0), DataFileState::Empty);
     EXPECT_EQ(DataFileStateAfterWholeRead(1), DataFileState::Readable);
     EXPECT_EQ(DataFileStateAfterWholeRead(5000), DataFileState::Readable);
 }

@@ -139,6 +139,11 @@ void CloseDownMainWindow() {
 }
 bool WindowsEndingSession() { return g_world.nowMs >= g_world.windowsEndsSessionAt; }
 void SetDialogText(int controlId, const char* text) { g_world.texts[controlId] = text; }
+bool ServerStartRoleTaken() { return g_world.serverStartRoleTaken; }
+bool StartBackupMonitor() {
+    g_world.events.push_back("startbackupmonitor");
+    return g_world.onStartBackupMonitor ? g_world.onStartBackupMonitor() : true;
+}
 
 // ---- fax server ----
 bool ProbeFaxServer() {
@@ -221,6 +226,11 @@ DataFileState ReadDataFile(DataFileRead* read) {
 void WriteDataString(const char* section, const char* key, const char* value) {
     g_world.data[KeyOf(section, key)] = value;
     g_world.events.push_back("write " + KeyOf(section, key) + "=" + value);
+}
+
+void RemoveDataKey(const char* section, const char* key) {
+    g_world.data.erase(KeyOf(section, key));
+    g_world.events.push_back("remove " + KeyOf(section, key));
 }
 
 void FlushDataFile() { g_world.events.push_back("flush"); }

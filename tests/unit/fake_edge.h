@@ -53,13 +53,19 @@ struct FakeWorld {
     // Windows says the session is ending from this time on.
     int64_t windowsEndsSessionAt = INT64_MAX;
 
+    // Another backup monitor or auto start runs.
+    bool serverStartRoleTaken = false;
+    // When set, StartBackupMonitor asks it instead of answering true.
+    std::function<bool()> onStartBackupMonitor;
+
     bool administrator = true;
     bool registryHasHandle = false;
     int32_t registryHandle = 0;
 
     std::string currentDirectory = "C:\\FAX";
 
-    // What the code did, in order: "launch X" (also a failed one), "log X", "write S/K=V", "flush",
+    // What the code did, in order: "launch X" (also a failed one), "log X", "write S/K=V",
+    // "remove S/K", "flush", "startbackupmonitor",
     // "stoptimer", "enddialog", "destroydialog", "closedown", "quit N".
     std::vector<std::string> events;
     std::map<int, std::string> texts;  // dialog control id -> last text

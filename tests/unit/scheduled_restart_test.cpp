@@ -69,14 +69,6 @@ TEST(RestartSchedule, ExtremeNumbersStayDefined) {
     EXPECT_EQ(s.minute, INT32_MIN);
 }
 
-TEST(RestartSchedule, TimeOfDayComparison) {
-    const RestartSchedule due = {"MON", 13, 30};
-    EXPECT_FALSE(IsRestartTimeReached({2026, 12, 14, 13, 29, 59, 1}, due));
-    EXPECT_TRUE(IsRestartTimeReached({2026, 12, 14, 13, 30, 0, 1}, due));
-    EXPECT_TRUE(IsRestartTimeReached({2026, 12, 14, 14, 5, 0, 1}, due));
-    EXPECT_FALSE(IsRestartTimeReached({2026, 12, 14, 23, 59, 59, 1}, {"", 24, 0}));
-}
-
 TEST(GetDayName, BothTables) {
     char name[4];
     GetDayName(name, 3, 1);
@@ -92,12 +84,17 @@ TEST(GetDayName, BothTables) {
 TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
     BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
     EXPECT_EQ(RunTicks(100), 11);  // the warm-up holds it back until tick 11
+    // Recorded on the second read, made as the last restart once the launch has started it.
     EXPECT_EQ(g_world.events,
-              (std::vector<std::string>{"write AUTOCLOSE/LASTSTART=MON",
-                                        "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
+              (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine,
-                                        "launch C:\\FAX\\FAXSERVER.EXE", "stoptimer",
+                                        "launch C:\\FAX\\FAXSERVER.EXE",
+                                        "write AUTOCLOSE/LASTSTART=MON",
+                                        "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
+                                        "remove AUTOCLOSE/RESTARTDUE",
+                                        "remove AUTOCLOSE/RESTARTDUEHWND", "stoptimer",
                                         "log Autostart is now closing down...", "enddialog",
                                         "quit 1"}));
     EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 13:30...");
@@ -120,9 +117,13 @@ TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
         LocalTime start;
         const char* lastStart;
         const char* lastStartDate;
+        std::vector<std::string> events;
     } cases[] = {
-        {"restart already made today", Monday(14, 0), "MON", "2026/12/14"},
-        {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr, nullptr},
+        // Made today: nothing is owed, nothing recorded.
+        {"restart already made today", Monday(14, 0), "MON", "2026/12/14", {}},
+        // A restart day already past: that day next week, recorded as owed.
+        {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr, nullptr,
+         {"write AUTOCLOSE/RESTARTDUEHWND=", "write AUTOCLOSE/RESTARTDUE=2026/12/21 11:00"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +131,7 @@ TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
         if (c.lastStart) g_world.Set("AUTOCLOSE/LASTSTART", c.lastStart);
         if (c.lastStartDate) g_world.Set("AUTOCLOSE/LASTSTARTDATE", c.lastStartDate);
         EXPECT_EQ(RunTicks(30), 30);
-        EXPECT_TRUE(g_world.events.empty());
+        EXPECT_EQ(g_world.events, c.events);
         EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
         EXPECT_EQ(g_world.texts[IDC_CLOSED_TEXT], "Velmora was closed down at 10:00...");
     }
@@ -167,7 +168,12 @@ TEST(ScheduledRestart, ServerAlreadyRunningWhenDue) {
     BackupWorld(Monday(14, 0), "MON", "10:00", "01:00");
     g_world.ServerRunsFromNow();
     RunTicks(20);
-    EXPECT_EQ(g_world.events, (std::vector<std::string>{"enddialog", "quit 0"}));
+    // Found at the due moment: the restart is settled, its record goes.
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 11:00",
+                                                        "remove AUTOCLOSE/RESTARTDUE",
+                                                        "remove AUTOCLOSE/RESTARTDUEHWND", "enddialog",
+                                                        "quit 0"}));
     EXPECT_EQ(g_world.exitCode, 0);
     EXPECT_FALSE(g_world.timerStopped);
 }
@@ -179,11 +185,16 @@ TEST(ScheduledRestart, NoCloseDayRestartsAnyDayAndWritesEmptyLastStart) {
     EXPECT_EQ(g_world.exitCode, 1);
 }
 
-TEST(ScheduledRestart, PastMidnightWithoutCloseDayNeverComes) {
+// Without a close day the hours past midnight count from the day the wait began.
+TEST(ScheduledRestart, PastMidnightWithoutCloseDayComesTheNextDay) {
     BackupWorld(Monday(23, 58), "NONE", "22:00", "02:00");
-    RunTicks(300);
+    RunTicks(119);
     EXPECT_EQ(g_world.Count("launch "), 0);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 24:00...");
+    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 00:00...");
+    EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/15 00:00");
+    RunTicks(2);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTART="));
 }
 
 TEST(ScheduledRestart, RestartOnTheNextDayAfterMidnight) {
@@ -243,12 +254,15 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
     RunTicks(100);
     const std::string launch = "launch C:\\FAX\\FAXSERVER.EXE";
     EXPECT_EQ(g_world.events,
-              (std::vector<std::string>{"write AUTOCLOSE/LASTSTART=MON",
-                                        "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
+              (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine, launch,
                                         "log Autostart could not start the fax server - retrying...",
-                                        launch, launch, "stoptimer",
+                                        launch, launch, "write AUTOCLOSE/LASTSTART=MON",
+                                        "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
+                                        "remove AUTOCLOSE/RESTARTDUE",
+                                        "remove AUTOCLOSE/RESTARTDUEHWND", "stoptimer",
                                         "log Autostart is now closing down...", "enddialog",
                                         "quit 1"}));
     EXPECT_EQ(g_world.tick, 21);  // attempts on ticks 11, 16 and 21

@@ -61,7 +61,7 @@ TEST(ServerProgram, NoLaunchWhileTheWindowOrTheProgramIsThere) {
         {Caller::CrashWatch, Server::ProgramOnly, false, true, -1, true},
         {Caller::CrashWatch, Server::Neither, true, true, -1, false},
         {Caller::ScheduledRestart, Server::Window, false, false, 0, false},
-        {Caller::ScheduledRestart, Server::ProgramOnly, false, true, 0, false},
+        {Caller::ScheduledRestart, Server::ProgramOnly, false, true, -1, true},  // waits for it
         {Caller::ScheduledRestart, Server::Neither, true, true, 1, false},
         {Caller::RestartNow, Server::Window, false, false, -1, false},
         {Caller::RestartNow, Server::ProgramOnly, false, true, -1, false},
@@ -78,7 +78,8 @@ TEST(ServerProgram, NoLaunchWhileTheWindowOrTheProgramIsThere) {
         // Nothing is written for a restart that is not made.
         if (!c.launched) {
             EXPECT_EQ(g_world.Count("write SAFETYSTART"), 0);
-            EXPECT_EQ(g_world.Count("write AUTOCLOSE"), 0);
+            EXPECT_EQ(g_world.Count("write AUTOCLOSE/LASTSTART"), 0);
+            EXPECT_EQ(g_world.Count("write AUTOCLOSE/STARTUPDONE"), 0);
         }
     }
 }
@@ -127,7 +128,8 @@ TEST(ServerProgram, RestartNowWaitsForTheProgramWithinItsBound) {
     }
 }
 
-TEST(ServerProgram, PendingScheduledRestartEndsWhenTheProgramRuns) {
+// A program is never taken for the server: the restart waits for its window or its end.
+TEST(ServerProgram, PendingScheduledRestartWaitsForAProgramWithoutItsWindow) {
     // The launch fails (the program held), then someone starts the server, slow to show its window.
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
     g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
@@ -137,9 +139,15 @@ TEST(ServerProgram, PendingScheduledRestartEndsWhenTheProgramRuns) {
     RunTicks(13);
     ASSERT_EQ(g_world.Count("launch "), 1);
     g_world.programStartsAt = g_world.nowMs;
+    RunTicks(30);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_EQ(g_world.exitCode, -1);
+    EXPECT_EQ(g_world.Count(kProgramWithoutWindow), 1);
+    g_world.ServerRunsFromNow();
     RunTicks(10);
     EXPECT_EQ(g_world.Count("launch "), 1);
     EXPECT_EQ(g_world.exitCode, 0);
+    EXPECT_FALSE(g_world.Has("write AUTOCLOSE/LASTSTART=MON"));
 }
 
 TEST(ServerProgram, ImageNameMatchesInAnyCaseWithOrWithoutAPath) {

@@ -46,7 +46,9 @@ TEST(SessionEnding, ScheduledRestartWaits) {
     OnSessionEnding();
     RunTicks(30);
     EXPECT_EQ(g_world.exitCode, -1);
-    EXPECT_TRUE(g_world.events.empty());
+    // Only the owed restart's record, which outlives the session.
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 08:30"}));
     EXPECT_EQ(g_world.texts[1001], "Waiting to restart Velmora at 08:30...");
 
     OnSessionEndCancelled();
@@ -98,7 +100,10 @@ TEST(SessionEnding, WindowsEndingTheSessionHoldsEveryStart) {
         g_world.windowsEndsSessionAt = 0;
         RunTicks(40);
         RestartServerNow();
-        EXPECT_TRUE(g_world.events.empty());
+        EXPECT_EQ(g_world.Count("launch ") + g_world.Count("log ") + g_world.Count("write SAFETYSTART") +
+                      g_world.Count("write RACS") + g_world.Count("write AUTOCLOSE/LAST") +
+                      g_world.Count("write AUTOCLOSE/STARTUPDONE") + g_world.Count("remove "),
+                  0);
         EXPECT_EQ(g_world.exitCode, -1);
     }
 }
