@@ -40,6 +40,8 @@ bool ProbeFaxServer() { return true; }
 bool LaunchFaxServer(const char*) { return true; }
 bool FaxServerProgramRuns() { return true; }
 bool WindowsEndingSession() { return false; }
+bool ServerStartRoleTaken() { return true; }
+bool StartBackupMonitor() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }
 void InitDataFilePath() {}
@@ -51,6 +53,7 @@ DataFileState ReadDataFile(DataFileRead* read) {
     return read->state;
 }
 void WriteDataString(const char*, const char*, const char*) {}
+void RemoveDataKey(const char*, const char*) {}
 void FlushDataFile() {}
 void AppendRestartLogLine(const char*) {}
 void OpenEventSource() {}
