@@ -81,7 +81,8 @@ DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedu
     int32_t days = 0;
     const int restartDay = DayIndex(schedule.day);
     if (restartDay >= 0) {
-        days = (restartDay - today.dayOfWeek + 7) % 7;
+        // The weekday from the date itself, so that a record always agrees with its date.
+        days = (restartDay - DayOfWeekOf(due) + 7) % 7;
     } else if (due.hour >= 24) {
         days = due.hour / 24;
         due.hour %= 24;
