@@ -3,6 +3,7 @@
 
 #include "app/app_win.h"
 #include "app/command_line.h"
+#include "files/event_log.h"
 #include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/shell.h"

@@ -1,7 +1,7 @@
 // Windows side of the event log: one registered source for the whole run.
 #include <windows.h>
 
-#include "files/log_messages.h"
+#include "files/event_log.h"
 
 namespace {
 HANDLE g_source = nullptr;

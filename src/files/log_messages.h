@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/event_log.h"
+
 enum class LogMessage {
     PermanentMonitorRequest,
     BackupMonitorRequest,
@@ -33,8 +35,6 @@ enum class LogMessage {
     Count
 };
 
-enum class EventType { Information, Warning, Error };
-
 struct LogMessageEntry {
     LogMessage message;
     uint16_t eventId;  // also the message table's id in the program's resources
@@ -50,11 +50,3 @@ const LogMessageEntry& EntryOf(LogMessage message);
 
 // Appends the message's line to the restart log and reports it to the event log.
 void WriteRestartLog(LogMessage message);
-
-// The Windows edge of the event log. The source is registered once at start-up
-// and deregistered at the end; a source that cannot be registered, or a report
-// that fails (no event log service, no rights), costs that event only.
-void OpenEventSource();
-void CloseEventSource();
-// Reports one event whose one insertion string is the text.
-void ReportLogEvent(EventType type, uint16_t eventId, const char* text);

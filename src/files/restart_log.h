@@ -9,6 +9,11 @@
 const size_t kLogLineCapacity = 1024;
 const size_t kLogMessageMax = 1000;
 
+// "YYYY/MM/DD": the one form in which the program writes a date, in the log
+// and in the data file.
+const size_t kLogDateCapacity = 11;
+void FormatLogDate(int32_t year, int32_t month, int32_t day, char (&out)[kLogDateCapacity]);
+
 // Formats "YYYY/MM/DD  hh:mm:ss <message>\r\n" into buffer; a message longer
 // than kLogMessageMax is cut so the line still ends in CR LF. Returns the length.
 size_t FormatLogLine(const LocalTime& time, const char* message, char* buffer,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "files/restart_log.h"
 
 namespace {
 const char* const kUpperDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
@@ -99,14 +100,9 @@ bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const 
 }
 
 void FormatMoment(const DueMoment& moment, char (&out)[kMomentTextCapacity]) {
-    FormatText(out, sizeof out, "%04d/%02d/%02d %02d:%02d", static_cast<int>(moment.year),
-               static_cast<int>(moment.month), static_cast<int>(moment.day), static_cast<int>(moment.hour),
-               static_cast<int>(moment.minute));
-}
-
-void FormatDate(const DueMoment& moment, char (&out)[kDateTextCapacity]) {
-    FormatText(out, sizeof out, "%04d/%02d/%02d", static_cast<int>(moment.year), static_cast<int>(moment.month),
-               static_cast<int>(moment.day));
+    char date[kLogDateCapacity];
+    FormatLogDate(moment.year, moment.month, moment.day, date);
+    FormatText(out, sizeof out, "%s %02d:%02d", date, static_cast<int>(moment.hour), static_cast<int>(moment.minute));
 }
 
 bool ParseMoment(const char* text, DueMoment* moment) {

@@ -35,11 +35,9 @@ DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedu
 // then. A record of other keys, or of a later week, is none.
 bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule);
 
-// "YYYY/MM/DD HH:MM", as the log writes dates; "YYYY/MM/DD" alone for the date.
+// "YYYY/MM/DD HH:MM", the date as the log writes it.
 const size_t kMomentTextCapacity = 17;
-const size_t kDateTextCapacity = 11;
 void FormatMoment(const DueMoment& moment, char (&out)[kMomentTextCapacity]);
-void FormatDate(const DueMoment& moment, char (&out)[kDateTextCapacity]);
 
 // The form above exactly, and a date and time that exist; false otherwise.
 bool ParseMoment(const char* text, DueMoment* moment);

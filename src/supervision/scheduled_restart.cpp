@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "files/data_file.h"
 #include "files/log_messages.h"
+#include "files/restart_log.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
 #include "supervision/owed_restart.h"
@@ -138,8 +139,8 @@ void LaunchOrRetryLater(const LocalTime& now, bool firstAttempt) {
     const LaunchResult result = StartFaxServerFullPath();
     if (result == LaunchResult::Started) {
         g_pendingLaunch.pending = false;
-        char date[kDateTextCapacity];
-        FormatDate(MomentOf(now), date);
+        char date[kLogDateCapacity];
+        FormatLogDate(now.year, now.month, now.day, date);
         WriteDataString(kSectionAutoClose, kKeyLastStart, g_pendingLaunch.day);
         WriteDataString(kSectionAutoClose, kKeyLastStartDate, date);
         RemoveRecord();
@@ -239,8 +240,8 @@ bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
     char today[4];
     GetDayName(today, now.dayOfWeek, 1);
     if (std::strcmp(keys.lastStart, today) != 0) return false;
-    char date[kDateTextCapacity];
-    FormatDate(MomentOf(now), date);
+    char date[kLogDateCapacity];
+    FormatLogDate(now.year, now.month, now.day, date);
     return std::strcmp(keys.lastStartDate, date) == 0;
 }
 
