@@ -3,6 +3,8 @@
 #include "base/environment.h"
 #include "base/text.h"
 #include "files/data_file.h"
+#include "files/data_file_read.h"
+#include "files/ini_lookup.h"
 #include "files/log_messages.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
@@ -45,11 +47,18 @@ bool StartBackupMonitor() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }
 void InitDataFilePath() {}
+bool ReadWholeFile(void* source, char* buffer, size_t capacity, size_t* got) {
+    size_t& at = *static_cast<size_t*>(source);
+    size_t n = 0;
+    for (; n < capacity && at < sizeof kDataFile - 1; ++n, ++at) buffer[n] = kDataFile[at];
+    *got = n;
+    return true;
+}
 DataFileState ReadDataFile(DataFileRead* read) {
-    DataFileScan scan;
-    BeginDataFileScan(&scan, read);
-    ScanDataFileBytes(&scan, kDataFile, sizeof kDataFile - 1);
-    EndDataFileScan(&scan);
+    size_t at = 0;
+    uint64_t bytes = 0;
+    LookUpDataKeys(ReadWholeFile, &at, read, &bytes);
+    read->state = DataFileState::Readable;
     return read->state;
 }
 void WriteDataString(const char*, const char*, const char*) {}

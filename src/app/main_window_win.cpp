@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "files/data_file.h"
 #include "files/log_messages.h"
-#include "supervision/scheduled_restart.h"
+#include "supervision/owed_restart.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"

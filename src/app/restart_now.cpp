@@ -6,7 +6,7 @@
 #include "files/data_file.h"
 #include "files/log_messages.h"
 #include "supervision/fax_server.h"
-#include "supervision/scheduled_restart.h"
+#include "supervision/owed_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
@@ -37,9 +37,10 @@ void RestartServerNow() {
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     // Never start a second server beside one that will not go away.
     if (!WaitForServerToGo()) return;
-    // The launch asks about the session's end again: the wait handled no message.
-    const LaunchResult result = StartFaxServerFullPath();
-    if (result == LaunchResult::Held || result == LaunchResult::ProgramRuns) return;
+    // The session's end is asked again, since the wait handled no message; the
+    // wait's last look found the program gone.
+    if (ServerStartsHeld()) return;
+    const LaunchResult result = LaunchFullPathThroughOpenGate();
     // Not started: the program stays, and the button may be pressed again.
     if (result == LaunchResult::Failed) {
         WriteRestartLog(LogMessage::RestartNowFailed);

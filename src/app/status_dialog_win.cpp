@@ -5,7 +5,7 @@
 #include "app/restart_now.h"
 #include "app/command_line.h"
 #include "resource.h"
-#include "supervision/scheduled_restart.h"
+#include "supervision/owed_restart.h"
 
 HWND g_statusDialog = nullptr;
 HWND g_statusLine = nullptr;

@@ -39,13 +39,8 @@ const size_t kCapDataValueMax = 512;
 
 const size_t kDataFilePathCapacity = 260;
 
-// ---- one read of the whole file
-//
-// The profile functions open the file anew for every key, so a writer or a
-// lock between two of them gives one key's default beside another key's
-// value. A tick's decision rests instead on one read of the whole file through
-// one handle, and its keys are looked up in those bytes here, by the rules the
-// profile functions follow.
+// ---- what one read of the whole file found (data_file_read.h reads it,
+// ini_lookup.h finds the keys in its bytes)
 
 // What a read found. Missing (no file, no folder): every key reads as its
 // default, as it should. Busy: the open or a read failed otherwise (a sharing
@@ -54,7 +49,7 @@ const size_t kDataFilePathCapacity = 260;
 // rewrite or a file left empty for good (see ReadDataFileToDecide).
 enum class DataFileState { Readable, Missing, Busy, Empty };
 
-// The keys a tick reads, in the order of kDataKeysRead.
+// The keys a tick reads.
 enum DataKeyIndex {
     kDataValidCloseDown,
     kDataLastClose,
@@ -83,67 +78,9 @@ struct DataFileRead {
     DataKeyValue keys[kDataKeyCount];
 };
 
-// Where the scan of the bytes stands between two chunks.
-struct DataFileScan {
-    DataFileRead* read;
-    uint32_t offset;    // bytes seen so far, counted only while a mark may begin the file
-    uint32_t markHeld;  // bytes of a UTF-8 mark seen at the start
-    int phase;
-    int section;     // index of the section being read, -1 for one of no interest
-    bool sectionSeen[3];
-    // The section or key name of the current line, as far as it can match.
-    char name[16];
-    uint32_t nameCount, nameTrimmed;  // characters before a NUL, and to the last non-blank
-    int32_t nameBracket;  // the name's length at the last ']' of a section line; -1: none yet
-    bool nameNul;
-    // The key whose value the current line holds, -1 for none.
-    int key;
-    uint32_t valueCount, valueTrimmed;
-    char valueLastNonBlank, valueLastChar;
-    bool valueNul;
-};
-
-// Looks the keys up in the bytes of one read, given in chunks of any size.
-void BeginDataFileScan(DataFileScan* scan, DataFileRead* into);
-void ScanDataFileBytes(DataFileScan* scan, const char* bytes, size_t count);
-void EndDataFileScan(DataFileScan* scan);
-
-// The whole file read through one handle into read (the edge); returns its state.
-// With the file missing or busy no key is found.
-DataFileState ReadDataFile(DataFileRead* read);
-
-// The read a decision rests on: false when the file is busy, and nothing may
-// be decided on it. A file busy at every read for a minute is said so in the
-// log, once, so that an operator sees why nothing happens. An empty file is
-// busy for a few seconds (a rewrite empties it for milliseconds), then a
-// file without keys, as the profile functions read it: a file left empty by a
-// power cut must not hold every decision for good.
-bool ReadDataFileToDecide(DataFileRead* read);
-
-const uint32_t kEmptyIsEmptyMs = 5000;
-
-const uint32_t kBusyReportMs = 60000;
-// Busy reads come a tick apart while a decision waits for the file; reads
-// further apart than this belong to different spells.
-const uint32_t kBusyReadGapMs = 5000;
-struct BusyWatch {
-    bool busy;       // every read since `since` found the file busy
-    uint32_t since;  // tick count of the first of them
-    uint32_t last;   // and of the latest
-    bool reported;
-};
-// Notes one read; true when the log line is due now.
-bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs);
-// Notes one read of the file for emptiness (the same spells); true once every
-// read for kEmptyIsEmptyMs has found it empty.
-bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs);
-
-// Back to the state at process start (for the tests' fresh runs).
-void ResetDataFileReads();
-
 // A key of the read as GetPrivateProfileStringA gives it: the default when the
 // key is not found or has no '=', a value in matching quotes without them, and
-// at most capacity - 1 characters. Section and key must be one of kDataKeysRead.
+// at most capacity - 1 characters. Section and key must be one of those read.
 void ReadDataString(const DataFileRead& read, const char* section, const char* key,
                     const char* defaultText, char* out, size_t capacity);
 // A key of the read as GetPrivateProfileIntA gives it: the default for an empty
@@ -151,17 +88,6 @@ void ReadDataString(const DataFileRead& read, const char* section, const char* k
 // binary, octal or hexadecimal), wrapped at 32 bits.
 int32_t ReadDataInt(const DataFileRead& read, const char* section, const char* key,
                     int32_t defaultValue);
-
-const uint32_t kErrorFileNotFound = 2;
-const uint32_t kErrorPathNotFound = 3;
-
-// The state an open or a read that failed with this Windows error code leaves the file in.
-DataFileState DataFileStateAfterError(uint32_t error);
-
-// The state of a file read whole, by its length. An existing file that holds
-// nothing is Empty: the profile functions empty it before they write it anew,
-// so a read may fall between the two.
-DataFileState DataFileStateAfterWholeRead(uint64_t bytes);
 
 // ---- the file's path and writes
 

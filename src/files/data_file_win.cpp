@@ -5,13 +5,13 @@
 #include "base/environment.h"
 #include "base/format.h"
 #include "files/data_file.h"
+#include "files/data_file_read.h"
+#include "files/ini_lookup.h"
 
 namespace {
 char g_dataFilePath[kDataFilePathCapacity];  // "" when the directory was too long
 
 bool HavePath() { return g_dataFilePath[0] != '\0'; }
-
-const DWORD kReadChunk = 4096;
 }  // namespace
 
 void InitDataFilePath() {
@@ -28,9 +28,16 @@ void InitDataFilePath() {
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND,
               "error codes");
 
+bool ReadChunkFromFile(void* source, char* buffer, size_t capacity, size_t* got) {
+    DWORD count = 0;
+    // A range locked by another program fails here, though the open succeeded.
+    if (!ReadFile(*static_cast<HANDLE*>(source), buffer, static_cast<DWORD>(capacity), &count, nullptr))
+        return false;
+    *got = count;
+    return true;
+}
+
 DataFileState ReadDataFile(DataFileRead* read) {
-    DataFileScan scan;
-    BeginDataFileScan(&scan, read);
     DataFileState state = DataFileState::Missing;
     if (HavePath()) {
         // Full sharing: the server may go on writing; what it writes shows on the next read.
@@ -40,27 +47,14 @@ DataFileState ReadDataFile(DataFileRead* read) {
         if (file == INVALID_HANDLE_VALUE) {
             state = DataFileStateAfterError(GetLastError());
         } else {
-            char chunk[kReadChunk];
             uint64_t bytes = 0;
-            bool failed = false;
-            for (;;) {
-                DWORD got = 0;
-                // A range locked by another program fails here, though the open succeeded.
-                if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-                    failed = true;
-                    break;
-                }
-                if (got == 0) break;
-                bytes += got;
-                ScanDataFileBytes(&scan, chunk, got);
-            }
-            state = failed ? DataFileState::Busy : DataFileStateAfterWholeRead(bytes);
+            const bool whole = LookUpDataKeys(ReadChunkFromFile, &file, read, &bytes);
+            state = whole ? DataFileStateAfterWholeRead(bytes) : DataFileState::Busy;
             CloseHandle(file);
-            EndDataFileScan(&scan);
         }
     }
     // Anything but a whole read leaves no key found.
-    if (state != DataFileState::Readable) BeginDataFileScan(&scan, read);
+    if (state != DataFileState::Readable) FindNoDataKeys(read);
     read->state = state;
     return state;
 }

@@ -46,3 +46,15 @@ void WriteRestartLog(LogMessage message) {
     AppendRestartLogLine(entry.text);
     ReportLogEvent(entry.type, entry.eventId, entry.text);
 }
+
+bool FirstInSpell(SaidOnce* spell) {
+    const bool first = !spell->said;
+    spell->said = true;
+    return first;
+}
+
+void SayOnce(SaidOnce* spell, LogMessage message) {
+    if (FirstInSpell(spell)) WriteRestartLog(message);
+}
+
+void EndSpell(SaidOnce* spell) { spell->said = false; }

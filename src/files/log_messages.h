@@ -50,3 +50,14 @@ const LogMessageEntry& EntryOf(LogMessage message);
 
 // Appends the message's line to the restart log and reports it to the event log.
 void WriteRestartLog(LogMessage message);
+
+// A line said once per spell (an outage, a wait, a busy file): said at its
+// first occasion, and again only once the spell has ended.
+struct SaidOnce {
+    bool said;
+};
+// True at the spell's first occasion only.
+bool FirstInSpell(SaidOnce* spell);
+// Writes the message at the spell's first occasion only.
+void SayOnce(SaidOnce* spell, LogMessage message);
+void EndSpell(SaidOnce* spell);

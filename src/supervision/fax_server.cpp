@@ -1,4 +1,4 @@
-// The full-path launch, built from the current directory read just before it.
+// Starting the server: the gate asked once per launch, then the shell.
 #include "supervision/fax_server.h"
 
 #include "base/environment.h"
@@ -10,13 +10,22 @@ const char kServerBareName[] = "faxserver.exe";
 const char kLaunchPendingStatus[] = "Could not start Velmora - retrying...";
 
 // The raw shell launch, implemented by the edge; true when the shell started
-// the program. Declared here alone: every start goes through StartFaxServer,
-// which asks about the session's end first.
+// the program. Declared here alone: every start goes through the gate first.
 bool LaunchFaxServer(const char* file);
 
-LaunchResult StartFaxServer(const char* file) {
-    if (ServerStartsHeld()) return LaunchResult::Held;
-    if (FaxServerProgramRuns()) return LaunchResult::ProgramRuns;
+LaunchGate CheckLaunchGate() {
+    if (ServerStartsHeld()) return LaunchGate::Held;
+    if (FaxServerProgramRuns()) return LaunchGate::ProgramRuns;
+    return LaunchGate::Open;
+}
+
+namespace {
+LaunchResult Closed(LaunchGate gate) {
+    return gate == LaunchGate::Held ? LaunchResult::Held : LaunchResult::ProgramRuns;
+}
+}  // namespace
+
+LaunchResult LaunchThroughOpenGate(const char* file) {
     return LaunchFaxServer(file) ? LaunchResult::Started : LaunchResult::Failed;
 }
 
@@ -28,11 +37,27 @@ bool BuildServerPath(const char* directory, char* out, size_t capacity) {
     return true;
 }
 
-LaunchResult StartFaxServerFullPath() {
-    if (ServerStartsHeld()) return LaunchResult::Held;
+LaunchResult LaunchFullPathThroughOpenGate() {
     char directory[kCurrentDirectoryCapacity];
     char path[kServerPathCapacity];
     if (!ReadCurrentDirectory(directory, sizeof directory)) return LaunchResult::Failed;
     if (!BuildServerPath(directory, path, sizeof path)) return LaunchResult::Failed;
-    return StartFaxServer(path);
+    return LaunchThroughOpenGate(path);
+}
+
+LaunchResult StartFaxServer(const char* file) {
+    const LaunchGate gate = CheckLaunchGate();
+    return gate == LaunchGate::Open ? LaunchThroughOpenGate(file) : Closed(gate);
+}
+
+LaunchResult StartFaxServerFullPath() {
+    const LaunchGate gate = CheckLaunchGate();
+    return gate == LaunchGate::Open ? LaunchFullPathThroughOpenGate() : Closed(gate);
+}
+
+void ArmLaunchRetry(LaunchRetry* retry) { retry->ticksLeft = kLaunchRetryTicks; }
+
+bool LaunchAttemptDue(LaunchRetry* retry) {
+    if (retry->ticksLeft == 0) return true;
+    return --retry->ticksLeft == 0;
 }

@@ -1,120 +1,120 @@
-// Dates for the owed restart: counted as days since 1970-01-01 in the
-// proleptic Gregorian calendar, in 32 bits (the 32-bit program has no 64-bit
-// division of its own).
+// The owed restart's keys, its due moment and its record in the data file.
 #include "supervision/owed_restart.h"
 
 #include <cstring>
 
-#include "base/format.h"
+#include "base/text.h"
+#include "files/data_file_read.h"
 #include "files/restart_log.h"
+#include "supervision/run_mode.h"
 
 namespace {
-const char* const kUpperDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+// Whether the file holds a record, as the last read or write left it, and the
+// record this process wrote (never written twice, should the write not take).
+struct OwedRecord {
+    bool inFile;
+    char written[kMomentTextCapacity];
+};
+OwedRecord g_record = {false, ""};
 
-// Period hours past this many days are never reached: the moment stays a
-// four-digit year away.
-const int32_t kMostDaysAhead = 2900000;
-
-// Floor division for a positive divisor.
-int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-int32_t DaysFromDate(int32_t year, int32_t month, int32_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const int32_t era = FloorDiv(year, 400);
-    const int32_t yearOfEra = year - era * 400;
-    const int32_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int32_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void DateFromDays(int32_t days, DueMoment* moment) {
-    days += 719468;
-    const int32_t era = FloorDiv(days, 146097);
-    const int32_t dayOfEra = days - era * 146097;
-    const int32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    moment->day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    moment->month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    moment->year = yearOfEra + era * 400 + (moment->month <= 2 ? 1 : 0);
-}
-
-int DayIndex(const char* upperName) {
-    for (int i = 0; i < 7; ++i)
-        if (std::strcmp(upperName, kUpperDayNames[i]) == 0) return i;
-    return -1;
-}
-
-bool ReadDigits(const char* text, int count, int32_t* value) {
-    *value = 0;
-    for (int i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        *value = *value * 10 + (text[i] - '0');
-    }
-    return true;
+// A day name alone comes round every week: a server that closes down on one
+// weekday only would be restarted once and never again. The date pins it.
+bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
+    char today[4];
+    GetDayName(today, now.dayOfWeek, 1);
+    if (std::strcmp(keys.lastStart, today) != 0) return false;
+    char date[kLogDateCapacity];
+    FormatLogDate(now.year, now.month, now.day, date);
+    return std::strcmp(keys.lastStartDate, date) == 0;
 }
 }  // namespace
 
-int CompareMoments(const DueMoment& a, const DueMoment& b) {
-    const int32_t left[5] = {a.year, a.month, a.day, a.hour, a.minute};
-    const int32_t right[5] = {b.year, b.month, b.day, b.hour, b.minute};
-    for (int i = 0; i < 5; ++i)
-        if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
-    return 0;
+void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys) {
+    ReadDataString(read, kSectionAutoClose, kKeyLastClose, "NONE", keys->closeDay, sizeof keys->closeDay);
+    if (std::strcmp(keys->closeDay, "NONE") == 0) keys->closeDay[0] = '\0';
+    ReadDataString(read, kSectionAutoClose, kKeyLastCloseTime, "NONE", keys->closeTime,
+                   sizeof keys->closeTime);
+    ReadDataString(read, kSectionAutoClose, kKeyRestartPeriod, "NONE", keys->period, sizeof keys->period);
+    ReadDataString(read, kSectionAutoClose, kKeyLastStart, "NONE", keys->lastStart, sizeof keys->lastStart);
+    ReadDataString(read, kSectionAutoClose, kKeyLastStartDate, "NONE", keys->lastStartDate,
+                   sizeof keys->lastStartDate);
+    ReadDataString(read, kSectionAutoClose, kKeyLastCloseTime, "", keys->closedAt, sizeof keys->closedAt);
+    ReadDataString(read, kSectionAutoClose, kKeyRestartDue, "", keys->record, sizeof keys->record);
+    ReadDataString(read, kSectionAutoClose, kKeyRestartDueHwnd, "", keys->recordHwnd, sizeof keys->recordHwnd);
+    ReadDataString(read, kSectionServer, kKeyHwnd, "", keys->hwnd, sizeof keys->hwnd);
 }
 
-DueMoment MomentOf(const LocalTime& t) { return DueMoment{t.year, t.month, t.day, t.hour, t.minute}; }
-
-DueMoment AddDays(const DueMoment& moment, int32_t days) {
-    DueMoment result = moment;
-    DateFromDays(DaysFromDate(moment.year, moment.month, moment.day) + days, &result);
-    return result;
+bool SameScheduleKeys(const ScheduleKeys& a, const ScheduleKeys& b) {
+    return std::strcmp(a.closeDay, b.closeDay) == 0 && std::strcmp(a.closeTime, b.closeTime) == 0 &&
+           std::strcmp(a.period, b.period) == 0 && std::strcmp(a.lastStart, b.lastStart) == 0 &&
+           std::strcmp(a.lastStartDate, b.lastStartDate) == 0 && std::strcmp(a.record, b.record) == 0 &&
+           std::strcmp(a.recordHwnd, b.recordHwnd) == 0 && std::strcmp(a.hwnd, b.hwnd) == 0;
 }
 
-int DayOfWeekOf(const DueMoment& moment) {
-    // 1970-01-01 was a Thursday.
-    const int32_t days = DaysFromDate(moment.year, moment.month, moment.day);
-    return static_cast<int>(days - FloorDiv(days + 4, 7) * 7 + 4);
-}
+bool IsKeyMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
 
-DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedule) {
-    DueMoment due = {today.year, today.month, today.day, schedule.hour, schedule.minute};
-    int32_t days = 0;
-    const int restartDay = DayIndex(schedule.day);
-    if (restartDay >= 0) {
-        // The weekday from the date itself, so that a record always agrees with its date.
-        days = (restartDay - DayOfWeekOf(due) + 7) % 7;
-    } else if (due.hour >= 24) {
-        days = due.hour / 24;
-        due.hour %= 24;
+// A record counts only while the server has not run since it was made: a
+// server started by hand since then has published another handle, and its
+// next close-down owes a restart of its own.
+OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now) {
+    OwedRestart owed;
+    owed.schedule = ComputeRestartSchedule(keys.closeDay, keys.closeTime, keys.period);
+    owed.due = ComputeDueMoment(now, owed.schedule);
+    owed.madeToday = false;
+    if (owed.due.year == now.year && owed.due.month == now.month && owed.due.day == now.day &&
+        RestartMadeToday(keys, now)) {
+        owed.due = AddDays(owed.due, 7);
+        owed.madeToday = true;
     }
-    if (days > kMostDaysAhead) days = kMostDaysAhead;
-    return AddDays(due, days);
+    DueMoment recorded;
+    owed.fromRecord = ParseMoment(keys.record, &recorded) && std::strcmp(keys.recordHwnd, keys.hwnd) == 0 &&
+                      IsOwedOccurrence(recorded, owed.due, owed.schedule);
+    if (owed.fromRecord) owed.due = recorded;
+    return owed;
 }
 
-bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule) {
-    if (recorded.hour != todays.hour || recorded.minute != todays.minute) return false;
-    const int restartDay = DayIndex(schedule.day);
-    if (restartDay >= 0 && DayOfWeekOf(recorded) != restartDay) return false;
-    return CompareMoments(recorded, todays) <= 0;
+// The due moment goes into the data file, so that a reboot, a crash or a kill
+// of this program does not lose it. The handle first: a due moment without
+// its handle is no record.
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
+    if (owed.fromRecord || owed.madeToday || g_runMode != RunMode::BackupMonitor) return;
+    char text[kMomentTextCapacity];
+    FormatMoment(owed.due, text);
+    DueMoment check;
+    if (!ParseMoment(text, &check) || std::strcmp(text, g_record.written) == 0) return;
+    WriteDataString(kSectionAutoClose, kKeyRestartDueHwnd, keys.hwnd);
+    WriteDataString(kSectionAutoClose, kKeyRestartDue, text);
+    CopyText(g_record.written, sizeof g_record.written, text);
+    g_record.inFile = true;
 }
 
-void FormatMoment(const DueMoment& moment, char (&out)[kMomentTextCapacity]) {
-    char date[kLogDateCapacity];
-    FormatLogDate(moment.year, moment.month, moment.day, date);
-    FormatText(out, sizeof out, "%s %02d:%02d", date, static_cast<int>(moment.hour), static_cast<int>(moment.minute));
+void NoteOwedRecordRead(const ScheduleKeys& keys) { g_record.inFile = keys.record[0] != '\0'; }
+
+void RemoveOwedRecord() {
+    if (!g_record.inFile) return;
+    RemoveDataKey(kSectionAutoClose, kKeyRestartDue);
+    RemoveDataKey(kSectionAutoClose, kKeyRestartDueHwnd);
+    g_record.inFile = false;
 }
 
-bool ParseMoment(const char* text, DueMoment* moment) {
-    if (std::strlen(text) != kMomentTextCapacity - 1) return false;
-    if (text[4] != '/' || text[7] != '/' || text[10] != ' ' || text[13] != ':') return false;
-    DueMoment m;
-    if (!ReadDigits(text, 4, &m.year) || !ReadDigits(text + 5, 2, &m.month) || !ReadDigits(text + 8, 2, &m.day) ||
-        !ReadDigits(text + 11, 2, &m.hour) || !ReadDigits(text + 14, 2, &m.minute))
-        return false;
-    if (m.month < 1 || m.month > 12 || m.day < 1 || m.hour > 23 || m.minute > 59) return false;
-    // A day past its month's end comes back as another date.
-    if (CompareMoments(AddDays(m, 0), m) != 0) return false;
-    *moment = m;
+bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordText, size_t capacity) {
+    ScheduleKeys keys;
+    ReadScheduleKeys(read, &keys);
+    if (keys.record[0] == '\0' || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return false;
+    if (!WorkOutOwedRestart(keys, now).fromRecord) return false;
+    CopyText(recordText, capacity, keys.record);
     return true;
 }
+
+void SettleOwedRestart() {
+    if (g_runMode == RunMode::PermanentMonitor) return;
+    // Looked at afresh: an operator may answer before the first read.
+    DataFileRead read;
+    const DataFileState state = ReadDataFile(&read);
+    char record[kCapRestartDue];
+    ReadDataString(read, kSectionAutoClose, kKeyRestartDue, "", record, sizeof record);
+    if (record[0] != '\0' || state == DataFileState::Busy) g_record.inFile = true;
+    RemoveOwedRecord();
+}
+
+void ResetOwedRestart() { g_record = OwedRecord{false, ""}; }

@@ -1,43 +1,59 @@
-// The restart owed after an automatic close-down: the moment it is due, as a
-// date and a time, and the text it is recorded as in the data file, so that
-// it outlives the program that waits for it.
+// The restart owed after an automatic close-down, as the data file tells it:
+// the keys it rests on, when it is due, and its record there, which outlives
+// the program that waits for it.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "base/environment.h"
-#include "supervision/scheduled_restart.h"
+#include "files/data_file.h"
+#include "supervision/due_moment.h"
+#include "supervision/restart_schedule.h"
 
-struct DueMoment {
-    int32_t year, month, day, hour, minute;
+// Every key the scheduled restart rests on, from one read of the file.
+struct ScheduleKeys {
+    char closeDay[kCapLastClose];  // "" for "NONE"
+    char closeTime[kCapLastCloseTime];
+    char period[kCapRestartPeriod];
+    char lastStart[kCapLastStart];
+    char lastStartDate[kCapLastStartDate];
+    char closedAt[kCapClosedTimeShown];  // as shown, "" when absent
+    char record[kCapRestartDue];         // "" when none
+    char recordHwnd[kCapRestartDueHwnd];
+    char hwnd[kCapRestartDueHwnd];
 };
 
-// Negative, 0 or positive as a is before, at or after b.
-int CompareMoments(const DueMoment& a, const DueMoment& b);
+void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys);
+bool SameScheduleKeys(const ScheduleKeys& a, const ScheduleKeys& b);
 
-// The local time to the minute.
-DueMoment MomentOf(const LocalTime& t);
+// A close time or period that is empty or "NONE".
+bool IsKeyMissing(const char* text);
 
-// The same time of day, days later (or earlier, for a negative count).
-DueMoment AddDays(const DueMoment& moment, int32_t days);
+// What the keys make of the restart: when it is due, and whether a record of
+// an earlier wait says so.
+struct OwedRestart {
+    RestartSchedule schedule;
+    DueMoment due;
+    bool fromRecord;
+    bool madeToday;  // today's restart was made: the next is a week away
+};
+OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now);
 
-// 0 for Sunday.
-int DayOfWeekOf(const DueMoment& moment);
+// The backup monitor records the due moment once two reads agree; nothing
+// else records it. A read tells whether the record is there.
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys);
+void NoteOwedRecordRead(const ScheduleKeys& keys);
+// The record leaves the file, when it is there.
+void RemoveOwedRecord();
 
-// When the restart is due, seen from today: the next date on or after today
-// whose weekday is the schedule's day, at its time. Without a day the
-// schedule's hours past midnight count from today.
-DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedule);
+// True when the read records a restart still owed: the crash watch then
+// brings a backup monitor back for it. recordText gets the record.
+bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordText, size_t capacity);
 
-// True when a recorded moment is one of the schedule's (its weekday and its
-// time) and not after the moment today's rule gives: a restart owed since
-// then. A record of other keys, or of a later week, is none.
-bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule);
+// The owed restart is settled (the server started or found by hand, or an
+// operator said no): its record leaves the data file. Not in the crash watch,
+// which owes nothing of its own.
+void SettleOwedRestart();
 
-// "YYYY/MM/DD HH:MM", the date as the log writes it.
-const size_t kMomentTextCapacity = 17;
-void FormatMoment(const DueMoment& moment, char (&out)[kMomentTextCapacity]);
-
-// The form above exactly, and a date and time that exist; false otherwise.
-bool ParseMoment(const char* text, DueMoment* moment);
+// Back to the state at process start (for the tests' fresh runs).
+void ResetOwedRestart();

@@ -7,13 +7,14 @@
 #include "base/text.h"
 #include "base/format.h"
 #include "files/data_file.h"
+#include "files/data_file_read.h"
 #include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
 #include "supervision/run_mode.h"
+#include "supervision/owed_restart.h"
 #include "supervision/scheduled_restart.h"
-#include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 
@@ -40,12 +41,12 @@ bool WaitForServerWindow() {
 // said once. A launch that started the program ends the run once its window
 // comes, however late; meanwhile the program running is no reason to launch.
 struct AutoStart {
-    int32_t ticksToWait;  // before the next attempt
-    bool failureSaid;     // since the last launch that started the program
+    LaunchRetry retry;
+    SaidOnce failure;     // until a launch starts the program
     bool awaitingWindow;  // our launch started the program; its window has not come
-    bool programSaid;     // the program without its window, said in this spell
+    SaidOnce program;     // the program without its window
 };
-AutoStart g_autoStart = {0, false, false, false};
+AutoStart g_autoStart = {{0}, {false}, false, {false}};
 
 void EndAfterAutoStart() {
     WriteRestartLog(LogMessage::ServerStarted);
@@ -59,32 +60,29 @@ void EndAfterAutoStart() {
 bool StartServerIfAbsent() {
     if (ProbeFaxServer()) {
         const bool ours = g_autoStart.awaitingWindow;
-        g_autoStart = AutoStart{0, false, false, false};
+        g_autoStart = AutoStart{{0}, {false}, false, {false}};
         if (!ours) return false;
         EndAfterAutoStart();
         return true;
     }
-    if (g_autoStart.ticksToWait > 0) {
-        --g_autoStart.ticksToWait;
-        return true;
-    }
+    if (!LaunchAttemptDue(&g_autoStart.retry)) return true;
     const LaunchResult result = StartFaxServer(kServerBareName);
     if (result == LaunchResult::Held) return true;
     if (result == LaunchResult::ProgramRuns) {
-        if (!g_autoStart.programSaid) WriteRestartLog(LogMessage::ProgramWithoutWindow);
-        g_autoStart.programSaid = true;
+        SayOnce(&g_autoStart.program, LogMessage::ProgramWithoutWindow);
         return true;
     }
-    g_autoStart.programSaid = false;
+    EndSpell(&g_autoStart.program);
     if (result == LaunchResult::Failed) {
-        if (!g_autoStart.failureSaid) {
+        if (FirstInSpell(&g_autoStart.failure)) {
             WriteRestartLog(LogMessage::LaunchFailedRetrying);
             SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
         }
-        g_autoStart = AutoStart{kLaunchRetryTicks - 1, true, false, false};
+        g_autoStart.awaitingWindow = false;
+        ArmLaunchRetry(&g_autoStart.retry);
         return true;
     }
-    g_autoStart = AutoStart{0, false, true, false};
+    g_autoStart = AutoStart{{0}, {false}, true, {false}};
     PauseMilliseconds(kLaunchSettleMs);
     if (WaitForServerWindow()) EndAfterAutoStart();
     return true;
@@ -115,18 +113,18 @@ PendingCrash g_pendingCrash = {false, {0, 0}};
 // launches it takes, and a failed launch is said once, until one starts the
 // program or the server is back by other means.
 struct CrashRestart {
-    bool underWay;     // keys and lines written, no launch has started the program yet
-    bool failureSaid;
+    bool underWay;  // keys and lines written, no launch has started the program yet
+    SaidOnce failure;
 };
-CrashRestart g_crashRestart = {false, false};
+CrashRestart g_crashRestart = {false, {false}};
 
-// The crash watch has said that the server's program runs without its window,
-// and says it again only after the program has ended or its window has come.
-bool g_crashProgramSaid = false;
+// The server's program running without its window, said until the program
+// has ended or its window has come.
+SaidOnce g_crashProgram = {false};
 
 void NothingToRestart() {
     g_pendingCrash.found = false;
-    g_crashRestart = CrashRestart{false, false};
+    g_crashRestart = CrashRestart{false, {false}};
     g_tickCounter = 0;
     g_crashCheckCounter = 0;
 }
@@ -158,7 +156,7 @@ void RunCrashCheck(const LocalTime& now) {
     // The window first: a server that marks its proper close-down and then
     // closes its window is read after both.
     if (ProbeFaxServer()) {
-        g_crashProgramSaid = false;
+        EndSpell(&g_crashProgram);
         NothingToRestart();
         return;
     }
@@ -179,17 +177,20 @@ void RunCrashCheck(const LocalTime& now) {
     }
     // Found once: the counters stay, so the check comes again on the next tick.
     if (!FoundAgain(inputs)) return;
-    // Found while the session ends: the check comes again once it goes on.
-    if (ServerStartsHeld()) return;
-    // The program outlives its window while it closes down, and one on another
-    // desktop shows us no window at all: nothing to restart while it runs.
-    if (FaxServerProgramRuns()) {
-        if (!g_crashProgramSaid) WriteRestartLog(LogMessage::ProgramWithoutWindow);
-        g_crashProgramSaid = true;
+    switch (CheckLaunchGate()) {
+    case LaunchGate::Held:
+        // Found while the session ends: the check comes again once it goes on.
+        return;
+    case LaunchGate::ProgramRuns:
+        // The program outlives its window while it closes down, and one on another
+        // desktop shows us no window at all: nothing to restart while it runs.
+        SayOnce(&g_crashProgram, LogMessage::ProgramWithoutWindow);
         NothingToRestart();
         return;
+    case LaunchGate::Open:
+        break;
     }
-    g_crashProgramSaid = false;
+    EndSpell(&g_crashProgram);
     g_pendingCrash.found = false;
     if (!g_crashRestart.underWay) {
         WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
@@ -198,19 +199,16 @@ void RunCrashCheck(const LocalTime& now) {
         WriteRestartLog(LogMessage::RestartingAfterCrash);
         g_crashRestart.underWay = true;
     }
-    // Held or running only if that began just now: the check comes again.
-    const LaunchResult result = StartFaxServerFullPath();
-    if (result == LaunchResult::Held || result == LaunchResult::ProgramRuns) return;
+    const LaunchResult result = LaunchFullPathThroughOpenGate();
     // The crash-check counter stays, so the next check comes after the warm-up
     // alone; a launch that failed is tried again then, with no wait for a
     // window that cannot come.
     g_tickCounter = 0;
     if (result == LaunchResult::Failed) {
-        if (!g_crashRestart.failureSaid) WriteRestartLog(LogMessage::LaunchFailedRetrying);
-        g_crashRestart.failureSaid = true;
+        SayOnce(&g_crashRestart.failure, LogMessage::LaunchFailedRetrying);
         return;
     }
-    g_crashRestart = CrashRestart{false, false};
+    g_crashRestart = CrashRestart{false, {false}};
     if (ProbeFaxServer()) return;
     if (WaitForServerWindow())
         WriteRestartLog(LogMessage::ServerRestarted);
@@ -221,8 +219,8 @@ void OnServerStartedByHand() {
     // Its window may take a while: a crash found before is no crash now, and
     // the warm-up gives the new server time to show itself.
     g_pendingCrash.found = false;
-    g_crashRestart = CrashRestart{false, false};
-    g_crashProgramSaid = false;
+    g_crashRestart = CrashRestart{false, {false}};
+    EndSpell(&g_crashProgram);
     g_tickCounter = 0;
 }
 
@@ -230,9 +228,9 @@ void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
     g_pendingCrash = PendingCrash{false, {0, 0}};
-    g_crashRestart = CrashRestart{false, false};
-    g_crashProgramSaid = false;
-    g_autoStart = AutoStart{0, false, false, false};
+    g_crashRestart = CrashRestart{false, {false}};
+    EndSpell(&g_crashProgram);
+    g_autoStart = AutoStart{{0}, {false}, false, {false}};
     g_resumedFor[0] = '\0';
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/data_file.h"
+#include "files/data_file_read.h"
 
 namespace {
 void Print(const DataFileRead& read, const char* section, const char* key, const char* defaultText,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data_file_cases.h"
+#include "files/data_file_read.h"
 
 namespace {
 using data_file_cases::Case;

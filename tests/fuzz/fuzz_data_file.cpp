@@ -6,17 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "data_bytes.h"
 #include "data_file_cases.h"
 
 namespace {
 DataFileRead Scan(const char* bytes, size_t size, size_t split) {
-    DataFileRead read;
-    DataFileScan scan;
-    BeginDataFileScan(&scan, &read);
-    ScanDataFileBytes(&scan, bytes, split);
-    ScanDataFileBytes(&scan, bytes + split, size - split);
-    EndDataFileScan(&scan);
-    return read;
+    // A first chunk of split bytes (none: an empty read ends the file), then the rest.
+    if (split == 0) return data_bytes::LookUp(bytes + split, size - split, size, size);
+    return data_bytes::LookUp(bytes, size, split, size);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "fake_edge.h"
+#include "supervision/restart_schedule.h"
 #include "supervision/scheduled_restart.h"
 
 namespace {

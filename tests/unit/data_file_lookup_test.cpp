@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "data_bytes.h"
 #include "data_file_cases.h"
 #include "files/data_file.h"
+#include "files/data_file_read.h"
 
 namespace {
 DataFileRead ScanInChunks(const std::string& text, size_t chunk) {
-    DataFileRead read;
-    DataFileScan scan;
-    BeginDataFileScan(&scan, &read);
-    for (size_t at = 0; at < text.size(); at += chunk)
-        ScanDataFileBytes(&scan, text.data() + at, std::min(chunk, text.size() - at));
-    EndDataFileScan(&scan);
-    return read;
+    return data_bytes::LookUp(text.data(), text.size(), chunk, chunk);
 }
 }  // namespace
 

@@ -6,7 +6,9 @@
 
 #include "app/command_line.h"
 #include "base/decimal.h"
+#include "data_bytes.h"
 #include "files/data_file.h"
+#include "files/data_file_read.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
@@ -203,8 +205,7 @@ DataFileState ReadDataFile(DataFileRead* read) {
         state = g_world.dataFileReadStates.front();
         g_world.dataFileReadStates.pop_front();
     }
-    DataFileScan scan;
-    BeginDataFileScan(&scan, read);
+    FindNoDataKeys(read);
     if (state == DataFileState::Readable) {
         // The map as the server's INI text, through the program's own lookup.
         std::string text, section;
@@ -216,8 +217,7 @@ DataFileState ReadDataFile(DataFileRead* read) {
             }
             text += entry.first.substr(slash + 1) + "=" + entry.second + "\r\n";
         }
-        ScanDataFileBytes(&scan, text.data(), text.size());
-        EndDataFileScan(&scan);
+        *read = data_bytes::LookUp(text.data(), text.size(), text.size(), text.size());
     }
     read->state = state;
     return state;

@@ -9,7 +9,9 @@
 #include "app/command_line.h"
 #include "fake_edge.h"
 #include "resource.h"
+#include "supervision/due_moment.h"
 #include "supervision/owed_restart.h"
+#include "supervision/restart_schedule.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/session.h"
 

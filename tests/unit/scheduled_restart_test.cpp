@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "fake_edge.h"
 #include "resource.h"
+#include "supervision/restart_schedule.h"
 #include "supervision/scheduled_restart.h"
 
 namespace {

@@ -1,0 +1,42 @@
+// The moment a restart is due, as a date and a time: days counted across
+// months and years, and the text it is recorded as.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/environment.h"
+#include "supervision/restart_schedule.h"
+
+struct DueMoment {
+    int32_t year, month, day, hour, minute;
+};
+
+// Negative, 0 or positive as a is before, at or after b.
+int CompareMoments(const DueMoment& a, const DueMoment& b);
+
+// The local time to the minute.
+DueMoment MomentOf(const LocalTime& t);
+
+// The same time of day, days later (or earlier, for a negative count).
+DueMoment AddDays(const DueMoment& moment, int32_t days);
+
+// 0 for Sunday.
+int DayOfWeekOf(const DueMoment& moment);
+
+// When the restart is due, seen from today: the next date on or after today
+// whose weekday is the schedule's day, at its time. Without a day the
+// schedule's hours past midnight count from today.
+DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedule);
+
+// True when a recorded moment is one of the schedule's (its weekday and its
+// time) and not after the moment today's rule gives: a restart owed since
+// then. A record of other keys, or of a later week, is none.
+bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule);
+
+// "YYYY/MM/DD HH:MM", the date as the log writes it.
+const size_t kMomentTextCapacity = 17;
+void FormatMoment(const DueMoment& moment, char (&out)[kMomentTextCapacity]);
+
+// The form above exactly, and a date and time that exist; false otherwise.
+bool ParseMoment(const char* text, DueMoment* moment);
