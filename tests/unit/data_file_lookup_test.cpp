@@ -85,3 +85,18 @@ TEST(DataFileState, BusyForAMinuteIsReportedOncePerSpell) {
     // Busy reads an hour apart (the server ran meanwhile, nothing was read) are no spell.
     EXPECT_EQ(busyReads(start + 361000u, 5, 3600000u), std::vector<int>{});
 }
+
+TEST(DataFileState, EmptyOnEveryReadForFiveSecondsIsEmptyForGood) {
+    BusyWatch watch = {false, 0, 0, {false}};
+    auto emptyReads = [&](uint32_t from, int count) {
+        std::vector<int> forGood;
+        for (int i = 0; i < count; ++i)
+            if (NoteEmptyRead(&watch, true, from + static_cast<uint32_t>(i) * 1000)) forGood.push_back(i);
+        return forGood;
+    };
+    EXPECT_EQ(emptyReads(0, 7), (std::vector<int>{5, 6}));
+    EXPECT_FALSE(NoteEmptyRead(&watch, false, 7000));  // written again: the spell ends
+    EXPECT_EQ(emptyReads(8000, 3), std::vector<int>{});
+    EXPECT_FALSE(NoteEmptyRead(&watch, false, 11000));
+    EXPECT_EQ(emptyReads(12000, 6), std::vector<int>{5});
+}
