@@ -1,5 +1,7 @@
 // A lean edge for measuring the portable core: fixed answers, no allocation,
 // so what the benchmark counts is the core's own work.
+#include <cstring>
+
 #include "base/environment.h"
 #include "base/text.h"
 #include "files/data_file.h"
@@ -47,11 +49,13 @@ bool StartBackupMonitor() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }
 void InitDataFilePath() {}
+// The file in one chunk, as one ReadFile gives a small file.
 bool ReadWholeFile(void* source, char* buffer, size_t capacity, size_t* got) {
     size_t& at = *static_cast<size_t*>(source);
-    size_t n = 0;
-    for (; n < capacity && at < sizeof kDataFile - 1; ++n, ++at) buffer[n] = kDataFile[at];
-    *got = n;
+    const size_t left = sizeof kDataFile - 1 - at;
+    *got = left < capacity ? left : capacity;
+    std::memcpy(buffer, kDataFile + at, *got);
+    at += *got;
     return true;
 }
 DataFileState ReadDataFile(DataFileRead* read) {
