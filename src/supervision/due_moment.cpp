@@ -15,6 +15,9 @@ const char* const kUpperDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI",
 // four-digit year away.
 const int32_t kMostDaysAhead = 2900000;
 
+// Past any date a clock gives, and never written down.
+const int32_t kNeverYear = 99999;
+
 // Floor division for a positive divisor.
 int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -81,6 +84,10 @@ DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedu
     DueMoment due = {today.year, today.month, today.day, schedule.hour, schedule.minute};
     int32_t days = 0;
     const int restartDay = DayIndex(schedule.day);
+    if (restartDay < 0 && schedule.day[0] != '\0') {
+        due.year = kNeverYear;
+        return due;
+    }
     if (restartDay >= 0) {
         // The weekday from the date itself, so that a record always agrees with its date.
         days = (restartDay - DayOfWeekOf(due) + 7) % 7;
@@ -92,8 +99,10 @@ DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedu
     return AddDays(due, days);
 }
 
+bool IsNeverDue(const DueMoment& moment) { return moment.year == kNeverYear; }
+
 bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule) {
-    if (recorded.hour != todays.hour || recorded.minute != todays.minute) return false;
+    if (IsNeverDue(todays) || recorded.hour != todays.hour || recorded.minute != todays.minute) return false;
     const int restartDay = DayIndex(schedule.day);
     if (restartDay >= 0 && DayOfWeekOf(recorded) != restartDay) return false;
     return CompareMoments(recorded, todays) <= 0;

@@ -26,8 +26,10 @@ int DayOfWeekOf(const DueMoment& moment);
 
 // When the restart is due, seen from today: the next date on or after today
 // whose weekday is the schedule's day, at its time. Without a day the
-// schedule's hours past midnight count from today.
+// schedule's hours past midnight count from today. A day that is no day name
+// never comes: the moment then lies past every clock (IsNeverDue).
 DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedule);
+bool IsNeverDue(const DueMoment& moment);
 
 // True when a recorded moment is one of the schedule's (its weekday and its
 // time) and not after the moment today's rule gives: a restart owed since

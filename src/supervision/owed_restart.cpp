@@ -77,7 +77,8 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now) {
 // of this program does not lose it. The handle first: a due moment without
 // its handle is no record.
 void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
-    if (owed.fromRecord || owed.madeToday || g_runMode != RunMode::BackupMonitor) return;
+    if (owed.fromRecord || owed.madeToday || IsNeverDue(owed.due) || g_runMode != RunMode::BackupMonitor)
+        return;
     char text[kMomentTextCapacity];
     FormatMoment(owed.due, text);
     DueMoment check;

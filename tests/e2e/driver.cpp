@@ -241,6 +241,29 @@ int FirstStatus(double seconds) {
     return 0;
 }
 
+// Waits until the clock of the status dialog (shown or hidden) has changed the
+// given number of times. Each tick sets the clock, so that many ticks at least
+// have come: a lower bound on the program's progress that no loaded machine
+// can make too early. Prints the changes seen.
+int ClockTicks(int wanted, double seconds) {
+    char last[32] = "";
+    int changes = 0;
+    const bool seen = WaitUntil(
+        [&] {
+            HWND dialog = FindDialog(kDialogCaption);
+            char text[32] = "";
+            if (dialog != nullptr) GetDlgItemTextA(dialog, 1003, text, sizeof text);
+            if (text[0] != '\0' && std::strcmp(text, last) != 0) {
+                ++changes;
+                std::strcpy(last, text);
+            }
+            return changes >= wanted;
+        },
+        seconds);
+    std::printf("changes=%d\n", changes);
+    return seen ? 0 : 1;
+}
+
 // Waits until the dialog handles messages again; prints how long that took.
 int Responsive(double seconds) {
     HWND dialog = FindDialog(kDialogCaption);
@@ -467,6 +490,7 @@ int main(int argc, char** argv) {
     if (command == "minimize") return Minimize();
     if (command == "first-status") return FirstStatus(seconds);
     if (command == "responsive") return Responsive(seconds);
+    if (command == "clock-ticks" && argc >= 4) return ClockTicks(std::atoi(argv[2]), std::atof(argv[3]));
     if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
     if (command == "rewrite" && argc >= 5) return RewriteDataFile(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
     if (command == "sample-status") return SampleStatus(seconds);

@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
         }
         InitDataFilePath();
         DataFileRead read;
-        // An empty file is taken for one being written: no keys, so every lookup
-        // gives its default, as the profile functions do.
+        // An empty file is told apart (it may be a rewrite's moment): no keys, so
+        // every lookup gives its default, as the profile functions do.
         const DataFileState state = ReadDataFile(&read);
-        if (state != DataFileState::Readable && !(c.text.empty() && state == DataFileState::Busy)) {
+        if (state != (c.text.empty() ? DataFileState::Empty : DataFileState::Readable)) {
             std::printf("%s: not readable\n", c.name.c_str());
             ++differences;
             continue;

@@ -52,7 +52,8 @@ EVENTS = {
     "Autostart is restarting fax server system...": ("information", 2012),
     "Autostart HAS restarted fax server successfully...": ("information", 2013),
     "Autostart is restarting fax server system after specified delay period...": ("information", 2021),
-    "Autostart finds the fax server program running without its window - waiting...": ("information", 2031),
+    "Autostart is resuming the restart after an automatic close-down...": ("information", 2022),
+    "Autostart finds the fax server program running without its window - waiting...": ("warning", 2031),
     "No close time specified - ABORTING...": ("error", 3001),
     "No restart period specified - ABORTING...": ("error", 3002),
     "Autostart could not start the fax server - retrying...": ("error", 3011),
@@ -125,14 +126,23 @@ class World:
         # The prefix's wineserver and services start with no pipe of ours, and the
         # helpers write to files: nothing long-lived can hold our output open.
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.makedirs(self.prefix)
-        for attempt in (1, 2):
-            rc = subprocess.run(["wineboot", "-i"], env=self.env, timeout=300, **quiet).returncode
+        boot_log = os.path.join(self.root, "wineboot.txt")
+        for attempt in (1, 2, 3):
+            os.makedirs(self.prefix)
+            with open(boot_log, "wb") as err:
+                rc = subprocess.run(["wineboot", "-i"], env=self.env, timeout=300, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=err).returncode
             if rc == 0:
                 break
-            print(f"wineboot failed with {rc} (attempt {attempt})", flush=True)
+            with open(boot_log, "rb") as err:
+                said = err.read().decode("utf-8", "replace").strip().splitlines()[-3:]
+            print(f"wineboot failed with {rc} (attempt {attempt}): {' | '.join(said)}", flush=True)
             subprocess.run(["wineserver", "-k"], env=self.env, timeout=60, **quiet)
             subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, **quiet)
+            # A start that failed half-way leaves a prefix that fails again: begin afresh, a
+            # moment later, as whatever got in the way (a loaded machine) may have passed.
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            time.sleep(5)
         else:
             raise Failure("could not prepare the Wine prefix")
         print(f"prefix ready in {time.monotonic() - began:.1f} s", flush=True)
@@ -380,6 +390,27 @@ def waiting_data():
             "LASTCLOSETIME=10:15\nRESTARTPERIOD=01:00\n")
 
 
+def waiting_due():
+    """The moment waiting_data's restart is due, as the backup monitor records it."""
+    return today_date(days_ago=-3) + " 11:15"
+
+
+def owed_record(w):
+    """(RESTARTDUE, RESTARTDUEHWND) of the data file; None for a key that is not there."""
+    keys = w.data_keys()
+    return keys.get("AUTOCLOSE/RESTARTDUE"), keys.get("AUTOCLOSE/RESTARTDUEHWND")
+
+
+def wait_for_record(w, due, hwnd=""):
+    """Waits for the backup monitor to record the restart it owes."""
+    w.wait_until(lambda: owed_record(w) == (due, hwnd), 60, f"the record of the restart due {due}")
+
+
+def record_lines(due, hwnd=""):
+    """The record as the platform appends it to the end of its section."""
+    return f"RESTARTDUEHWND={hwnd}\r\nRESTARTDUE={due}\r\n".encode("latin-1")
+
+
 def dialog_controls(w, *args):
     """The status dialog's controls as the driver lists them, "id|class|text" each."""
     controls = w.driver("dialog", *args)[1].get("control", [])
@@ -426,6 +457,7 @@ def main_window_cancel_question(w):
     before = w.data_bytes()
     p = w.start_app("/b")
     w.wait_main_window()
+    wait_for_record(w, waiting_due())
     # A non-zero notification code is the same command.
     w.driver("post-main", "command", "2", "1")
     rc, box = w.driver("question", "60")
@@ -445,7 +477,7 @@ def main_window_cancel_question(w):
     check_equal(w.wait_exit(p), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"],
                                    "Autostart system is being closed down manually..."], "log")
-    check_equal(w.data_bytes(), before, "data file")
+    check_equal(w.data_bytes(), before, "data file (the record goes with the Yes)")
 
 
 def spawn_exact(w, command_line):
@@ -616,6 +648,7 @@ def dialog_cancel(w):
     before = w.data_bytes()
     p = w.start_app("/B")
     w.driver("dialog", "60")
+    wait_for_record(w, waiting_due())
     # The caption's close box asks the same question.
     w.driver("close-box")
     rc, box = w.driver("question", "60")
@@ -630,7 +663,7 @@ def dialog_cancel(w):
     w.driver("answer", "yes", "60")
     check_equal(w.wait_exit(p), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
-    check_equal(w.data_bytes(), before, "data file")
+    check_equal(w.data_bytes(), before, "data file (the record goes with the Yes)")
 
 
 @scenario
@@ -638,9 +671,11 @@ def restart_now_without_server(w):
     w.write_data(waiting_data())
     p = w.start_app("/B")
     w.driver("dialog", "60")
+    wait_for_record(w, waiting_due())
     w.driver("click", "3")
     check_equal(w.wait_exit(p), 2, "exit code")
     check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    check_equal(owed_record(w), (None, None), "the record after Restart now")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
@@ -838,6 +873,7 @@ def scheduled_restart(w):
     check_equal(keys.get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
     check_equal(keys.get("AUTOCLOSE/LASTSTARTDATE"), today_date(), "LASTSTARTDATE")
     check_equal(keys.get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    check_equal(owed_record(w), (None, None), "the record after the launch")
     started = keys.get("AUTOCLOSE/STARTUPDONE", "")
     datetime.datetime.strptime(started, "%H:%M:%S")
     text = w.data_bytes().decode("latin-1")
@@ -932,10 +968,11 @@ def second_crash_watch_shows_the_first(w):
 @scenario
 def second_backup_monitor_leaves_the_first(w):
     w.write_data(waiting_data())
-    before = w.data_bytes()
     p = w.start_app("/B")
     w.driver("dialog", "60")
     w.wait_until(lambda: len(w.log_messages()) >= 2, 60, "the first copy's start-up lines")
+    wait_for_record(w, waiting_due())
+    before = w.data_bytes()
     second = w.start_app("/B")
     check_equal(w.wait_exit(second, 60), 0, "exit code of the second copy")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], STARTUP["/B"], ALREADY], "log")
@@ -957,7 +994,8 @@ def second_backup_monitor_leaves_the_first(w):
 @scenario
 def taskkill_ends_both_roles_quietly(w):
     """taskkill /im autostartup.exe, without /F, ends a backup monitor (its dialog shown) and a
-    crash watch (hidden) alike: exit code 0, nobody answering, no line, no key, no launch.
+    crash watch (hidden) alike: exit code 0, nobody answering, no line, no launch; the record of
+    the owed restart goes, as with any operator's word.
 
     taskkill closes the status dialog as well as the main window, so the close question may
     show for a moment before the main window's close ends the program: whether a watcher
@@ -968,6 +1006,7 @@ def taskkill_ends_both_roles_quietly(w):
     w.driver("dialog", "60")
     watch = w.start_app("/P")
     w.wait_until(lambda: len(w.log_messages()) >= 4, 60, "both copies' start-up lines")
+    wait_for_record(w, waiting_due())
     lines = w.log_messages()
     rc, out = w.run_helper(["taskkill", "/im", "autostartup.exe"], w.folder)
     print(f"   taskkill: {out.strip()} ({rc})", flush=True)
@@ -1006,12 +1045,14 @@ def session_end_closes_down(w):
 
 @scenario
 def session_end_answered_at_once(w):
-    """The answer to WM_ENDSESSION never waits for windows to go: dialog shown, question open."""
+    """The answer to WM_ENDSESSION never waits for windows to go: dialog shown, question open.
+    The record of the owed restart stays for the next log-on."""
     w.write_data(waiting_data())
     before = w.data_bytes()
     for question_open in (False, True):
         p = w.start_app("/B")
         w.driver("dialog", "60")
+        wait_for_record(w, waiting_due())
         if question_open:
             w.driver("click", "2")
             check_equal(w.driver("question", "60")[0], 0, "close question shown")
@@ -1019,7 +1060,7 @@ def session_end_answered_at_once(w):
         end_session(w)
         check_equal(w.wait_exit(p, 60), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS] * 2, "log")
-    check_equal(w.data_bytes(), before, "data file")
+    check_equal(w.data_bytes(), before + record_lines(waiting_due()), "data file (the record left)")
     check_equal(w.launches(), [], "launches")
 
 
@@ -1601,6 +1642,153 @@ def restart_now_waits_for_a_lingering_program(w):
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
     check_second_launch_after_old_program(w)
+
+
+@scenario
+def scheduled_restart_waits_for_a_program_without_its_window(w):
+    """The restart time has come while the old server's program outlives its window by 40 s: no
+    exit 0 on the program alone; the backup monitor says once why it waits, keeps the record of
+    the restart it owes, and restarts once the program has ended."""
+    w.write_data(due_today_data())
+    w.start_server(lifetime_ms=3000, linger_ms=40000)
+    w.configure_server()  # the restarted one runs for good
+    w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
+    p = w.start_app("/B", events=True)
+    w.wait_until(lambda: WITHOUT_WINDOW in w.log_messages(), 90, "the line for the program without its window")
+    check(not w.server_exit_ticks(), "the old program ended before the line: nothing to tell")
+    w.wait_until(lambda: status_line(w).endswith("|Restart overdue - Velmora's program still runs..."), 60,
+                 "the status line of the overdue restart")
+    w.still_running(p)
+    check_equal(owed_record(w), (today_date() + " 00:00", ""), "the record while the program runs")
+    check_equal(len(w.launches()), 1, "starts of the server while the old program runs")
+    check_equal(w.wait_exit(p, 120), 1, "exit code")
+    check_second_launch_after_old_program(w)
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITHOUT_WINDOW, RESTARTING, CLOSING], "log")
+    w.check_events_follow_the_log(p)
+    keys = w.data_keys()
+    check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")), (today(), today_date()),
+                "LASTSTART and LASTSTARTDATE")
+    check_equal(owed_record(w), (None, None), "the record after the launch")
+
+
+# ---------------------------------------------------------------- the owed restart
+
+RESUMING = "Autostart is resuming the restart after an automatic close-down..."
+
+
+def due_soon():
+    """A proper close-down whose restart day and time are a minute or two ahead: the data
+    file's text and the due moment (to the minute)."""
+    due = (datetime.datetime.now() + datetime.timedelta(seconds=150)).replace(second=0, microsecond=0)
+    return (f"[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\nLASTCLOSE={DAYS[due.weekday()]}\n"
+            f"LASTCLOSETIME={due:%H:%M}\nRESTARTPERIOD=00:00\n", due)
+
+
+def leave_backup_monitor(w, data, due, ending):
+    """A backup monitor waiting on the data, ended once it has recorded the restart it owes:
+    by Windows' session end ("session") or by the operator's Yes to the close question ("yes")."""
+    w.write_data(data)
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    wait_for_record(w, due)
+    if ending == "session":
+        check_equal(w.driver("end-session", "query")[1].get("result"), "1", "answer to the query")
+        end_session(w)
+    else:
+        w.driver("click", "2")
+        check_equal(w.driver("answer", "yes", "60")[0], 0, "answering the close question")
+    check_equal(w.wait_exit(p, 60), 0, "exit code of the backup monitor")
+    check(datetime.datetime.now() < datetime.datetime.strptime(due, "%Y/%m/%d %H:%M"),
+          "the backup monitor was ended after the restart was due: nothing to tell")
+
+
+@scenario
+def crash_watch_resumes_a_restart_left_by_the_session_end(w):
+    """Windows ends the session while the backup monitor waits: the record stays. A crash watch
+    started afterwards finds the proper close-down and the record, starts a backup monitor
+    (once), and that one restarts the server at the recorded moment, not before."""
+    data, due = due_soon()
+    leave_backup_monitor(w, data, f"{due:%Y/%m/%d %H:%M}", "session")
+    check_equal(owed_record(w), (f"{due:%Y/%m/%d %H:%M}", ""), "the record after the session end")
+    watch = w.start_app("/P", events=True)
+    w.wait_until(lambda: CLOSING in w.log_messages(), 360, "the resumed backup monitor's restart")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS, STARTUP["/P"], SUPERVISION["/P"],
+                                   RESUMING, STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
+    restarted = dict((message, stamp) for stamp, message in log_stamps(w))[RESTARTING]
+    check(restarted >= due, f"restarted at {restarted}, before the recorded moment {due}")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+    check_equal(owed_record(w), (None, None), "the record after the launch")
+    check_equal(w.data_keys().get("AUTOCLOSE/LASTSTARTDATE"), f"{due:%Y/%m/%d}", "LASTSTARTDATE")
+    w.still_running(watch)
+    # The backup monitor's window may outlive its last line for a moment: close every one.
+    w.driver("close-all")
+    check_equal(w.wait_exit(watch), 0, "exit code of the crash watch")
+    check(("information", 2022, RESUMING) in w.reported_events(watch),
+          f"the resumption's event: {w.reported_events(watch)}")
+    check_equal(len(w.launches()), 1, "starts of the server")
+
+
+@scenario
+def no_resumption_after_the_operators_yes(w):
+    """The operator's Yes gives the owed restart up: its record goes, and a crash watch started
+    afterwards on the same proper close-down starts nothing, past its first two crash checks."""
+    data = waiting_data().replace("[AUTOCLOSE]", "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]")
+    before = data.replace("\n", "\r\n").encode("latin-1")
+    leave_backup_monitor(w, data, waiting_due(), "yes")
+    check_equal(w.data_bytes(), before, "data file after the Yes")
+    watch = w.start_app("/P")
+    w.wait_main_window()
+    # Crash checks come on the 16th tick and 15 ticks apart: past the second one, a backup
+    # monitor started at the first has had 15 s to write its lines.
+    rc, ticks = w.driver("clock-ticks", "32", "240")
+    check_equal((rc, ticks.get("changes")), (0, "32"), "ticks of the crash watch")
+    w.still_running(watch)
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], STARTUP["/P"], SUPERVISION["/P"]], "log")
+    check_equal(w.launches(), [], "launches")
+    check_equal(w.data_bytes(), before, "data file")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(watch), 0, "exit code of the crash watch")
+
+
+def yesterday_data(record_hwnd):
+    """A restart owed since yesterday 21:30 (a close-down at 20:00 with a period of 01:30),
+    recorded with the given handle; the server published 5555."""
+    return (f"[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\nLASTCLOSE={DAYS[(datetime.datetime.now().weekday() + 6) % 7]}\n"
+            f"LASTCLOSETIME=20:00\nRESTARTPERIOD=01:30\nRESTARTDUEHWND={record_hwnd}\n"
+            f"RESTARTDUE={today_date(days_ago=1)} 21:30\n[SERVER]\nHWND=5555\n")
+
+
+@scenario
+def restart_owed_since_yesterday(w):
+    """A record of yesterday's restart counts while the server has published no other handle
+    since: the next backup monitor restarts after its warm-up. A record of another handle is
+    of an earlier close-down: the restart waits for next week, and that is recorded instead."""
+    w.write_data(yesterday_data("4242"))
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    wait_for_record(w, today_date(days_ago=-6) + " 21:30", "5555")
+    w.wait_until(lambda: status_line(w).endswith("|Waiting to restart Velmora at 21:30..."), 60,
+                 "the restart time in the status line")
+    rc, ticks = w.driver("clock-ticks", "14", "120")
+    check_equal((rc, ticks.get("changes")), (0, "14"), "ticks past the warm-up")
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches on a record of another handle")
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code on a record of another handle")
+
+    w.write_data(yesterday_data("5555"))
+    p = w.start_app("/B")
+    began = time.monotonic()
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check(time.monotonic() - began >= 9, "restarted before the warm-up had passed")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]] * 2 + [RESTARTING, CLOSING], "log")
+    keys = w.data_keys()
+    check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")),
+                (DAYS[(datetime.datetime.now().weekday() + 6) % 7], today_date()), "LASTSTART and LASTSTARTDATE")
+    check_equal(owed_record(w), (None, None), "the record after the launch")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
 
 
 # ---------------------------------------------------------------- the event source

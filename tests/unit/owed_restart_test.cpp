@@ -59,11 +59,28 @@ TEST(DueMoment, FromTodayAndTheSchedule) {
         {Monday(9, 0), "MON", "10:00", "49:00", "2026/12/16 11:00"},     // more than a day
         {{2026, 12, 30, 9, 0, 0, 3}, "WED", "10:00", "168:00", "2026/12/30 10:00"},  // a whole week
         {{2026, 12, 31, 9, 0, 0, 4}, "", "23:00", "26:00", "2027/01/02 01:00"},
+        {Monday(9, 0), "SUND", "22:00", "03:00", "never"},  // no day name
+        {Monday(9, 0), "sun", "22:00", "03:00", "never"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.closeDay) + " " + c.closeTime + " + " + c.period);
         const RestartSchedule schedule = ComputeRestartSchedule(c.closeDay, c.closeTime, c.period);
-        EXPECT_EQ(Text(ComputeDueMoment(c.today, schedule)), c.due);
+        const DueMoment due = ComputeDueMoment(c.today, schedule);
+        EXPECT_EQ(IsNeverDue(due) ? "never" : Text(due), c.due);
+    }
+}
+
+// A close day that is no day name never comes, and nothing is recorded for it.
+TEST(OwedRecord, NoneForACloseDayThatIsNoDayName) {
+    for (const char* day : {"SUND", "sun", "Mon", "XYZ"}) {
+        SCOPED_TRACE(day);
+        BackupWorld(Monday(9, 0), day, "00:00", "00:00");
+        g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 00:00");  // nor does a record make it come
+        g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+        RunTicks(30);
+        EXPECT_EQ(g_world.Count("launch "), 0);
+        EXPECT_EQ(g_world.Count("write AUTOCLOSE/RESTARTDUE"), 0);
+        EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 00:00...");
     }
 }
 
