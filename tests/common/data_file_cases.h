@@ -43,6 +43,9 @@ inline std::vector<Lookup> Lookups() {
         {kSectionAutoClose, kKeyLastStartDate, "NONE", kCapLastStartDate},
         {kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown},
         {kSectionServer, kKeyHwnd, "0", kCapHwnd},
+        {kSectionAutoClose, kKeyRestartDue, "", kCapRestartDue},
+        {kSectionAutoClose, kKeyRestartDueHwnd, "", kCapRestartDueHwnd},
+        {kSectionServer, kKeyHwnd, "", kCapRestartDueHwnd},
     };
     const Lookup keys[] = {
         {kSectionFaxServerMain, kKeyValidCloseDown, "", 0}, {kSectionAutoClose, kKeyLastClose, "", 0},
@@ -76,6 +79,9 @@ const Lookup kRestartPeriod = {kSectionAutoClose, kKeyRestartPeriod, "NONE", kCa
 const Lookup kLastStart = {kSectionAutoClose, kKeyLastStart, "NONE", kCapLastStart};
 const Lookup kShown = {kSectionAutoClose, kKeyLastCloseTime, "", kCapClosedTimeShown};
 const Lookup kHwnd = {kSectionServer, kKeyHwnd, "0", kCapHwnd};
+const Lookup kRestartDue = {kSectionAutoClose, kKeyRestartDue, "", kCapRestartDue};
+const Lookup kRestartDueHwnd = {kSectionAutoClose, kKeyRestartDueHwnd, "", kCapRestartDueHwnd};
+const Lookup kHwndCompared = {kSectionServer, kKeyHwnd, "", kCapRestartDueHwnd};
 
 inline std::string Crlf(const std::string& lf) {
     std::string out;
@@ -108,6 +114,11 @@ inline std::vector<Case> HandWrittenCases() {
          "RESTARTPERIOD=02:00 ; not a comment\n# LASTSTART=MON\n",
          {{kLastClose, "NONE"}, {kLastCloseTime, "NONE"}, {kShown, ""}, {kRestartPeriod, "02:00 ; not a comment"},
           {kLastStart, "NONE"}}},
+        {"an owed restart's record, and a handle longer than it is compared",
+         "[AUTOCLOSE]\nRESTARTDUE = 2026/12/14 23:45 \nRESTARTDUEHWND=\"4242\"\n[SERVER]\n"
+         "HWND=123456789012345678901234567890123456\n",
+         {{kRestartDue, "2026/12/14 23:45"}, {kRestartDueHwnd, "4242"},
+          {kHwndCompared, "1234567890123456789012345678901"}}},
         {"LF only and no final line break", "[AUTOCLOSE]\nLASTCLOSE=FRI\nRESTARTPERIOD=00:30",
          {{kLastClose, "FRI"}, {kRestartPeriod, "00:30"}}},
         {"values in quotes",
