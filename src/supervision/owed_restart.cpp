@@ -6,7 +6,9 @@
 #include "base/text.h"
 #include "files/data_file_read.h"
 #include "files/restart_log.h"
+#include "supervision/fax_server.h"
 #include "supervision/run_mode.h"
+#include "supervision/server_program.h"
 
 namespace {
 // Whether the file holds a record, as the last read or write left it, and the
@@ -56,10 +58,10 @@ bool IsKeyMissing(const char* text) { return text[0] == '\0' || std::strcmp(text
 // A record counts only while the server has not run since it was made: a
 // server started by hand since then has published another handle, and its
 // next close-down owes a restart of its own.
-OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now) {
+OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, const LocalTime& waitBegan) {
     OwedRestart owed;
     owed.schedule = ComputeRestartSchedule(keys.closeDay, keys.closeTime, keys.period);
-    owed.due = ComputeDueMoment(now, owed.schedule);
+    owed.due = ComputeDueMoment(waitBegan, owed.schedule);
     owed.madeToday = false;
     if (owed.due.year == now.year && owed.due.month == now.month && owed.due.day == now.day &&
         RestartMadeToday(keys, now)) {
@@ -76,13 +78,17 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now) {
 // The due moment goes into the data file, so that a reboot, a crash or a kill
 // of this program does not lose it. The handle first: a due moment without
 // its handle is no record.
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, bool serverLookedFor) {
     if (owed.fromRecord || owed.madeToday || IsNeverDue(owed.due) || g_runMode != RunMode::BackupMonitor)
         return;
     char text[kMomentTextCapacity];
     FormatMoment(owed.due, text);
     DueMoment check;
     if (!ParseMoment(text, &check) || std::strcmp(text, g_record.written) == 0) return;
+    // A server running now, started since the close-down (its window may not
+    // be there yet), owes nothing: a record of its handle would have its next
+    // proper close-down restarted.
+    if (!serverLookedFor && (ProbeFaxServer() || FaxServerProgramRuns())) return;
     WriteDataString(kSectionAutoClose, kKeyRestartDueHwnd, keys.hwnd);
     WriteDataString(kSectionAutoClose, kKeyRestartDue, text);
     CopyText(g_record.written, sizeof g_record.written, text);
@@ -102,7 +108,7 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
     ScheduleKeys keys;
     ReadScheduleKeys(read, &keys);
     if (keys.record[0] == '\0' || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return false;
-    if (!WorkOutOwedRestart(keys, now).fromRecord) return false;
+    if (!WorkOutOwedRestart(keys, now, now).fromRecord) return false;
     CopyText(recordText, capacity, keys.record);
     return true;
 }
@@ -114,7 +120,9 @@ void SettleOwedRestart() {
     const DataFileState state = ReadDataFile(&read);
     char record[kCapRestartDue];
     ReadDataString(read, kSectionAutoClose, kKeyRestartDue, "", record, sizeof record);
-    if (record[0] != '\0' || state == DataFileState::Busy) g_record.inFile = true;
+    // A file that could not be read whole may hold it all the same.
+    if (record[0] != '\0' || state == DataFileState::Busy || state == DataFileState::Empty)
+        g_record.inFile = true;
     RemoveOwedRecord();
 }
 

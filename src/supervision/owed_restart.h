@@ -37,11 +37,17 @@ struct OwedRestart {
     bool fromRecord;
     bool madeToday;  // today's restart was made: the next is a week away
 };
-OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now);
+// waitBegan: when the wait for it began. The restart day counts from that
+// day, so a file first read after midnight (a backup held it, the machine
+// slept) does not move the restart to next week.
+OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, const LocalTime& waitBegan);
 
-// The backup monitor records the due moment once two reads agree; nothing
-// else records it. A read tells whether the record is there.
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys);
+// The backup monitor records the due moment once two reads agree, while the
+// server's window is not there; nothing else records it. A read tells whether
+// the record is there.
+// serverLookedFor: the caller has just found neither the server's window nor
+// its program, so they are not looked for again.
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, bool serverLookedFor);
 void NoteOwedRecordRead(const ScheduleKeys& keys);
 // The record leaves the file, when it is there.
 void RemoveOwedRecord();

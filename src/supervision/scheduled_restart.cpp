@@ -36,6 +36,13 @@ struct LastDue {
 };
 LastDue g_lastDue = {false, {0, 0, 0, 0, 0}};
 
+// When this process began to wait: the restart day counts from that day.
+struct WaitBegan {
+    bool known;
+    LocalTime at;
+};
+WaitBegan g_waitBegan = {false, {}};
+
 // The server's program running without its window, said until it has ended
 // or its window has come.
 SaidOnce g_program = {false};
@@ -151,7 +158,7 @@ bool IsPast(const LocalTime& now, const DueMoment& due) { return CompareMoments(
 // lines are not to be shown over what this said. The session and the process
 // list are asked once each, in the order the gate asks them, with the window
 // looked for in between.
-bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed) {
+bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const ScheduleKeys& keys) {
     // While the session ends: it waits, and comes on a later tick.
     if (ServerStartsHeld()) return true;
     if (ProbeFaxServer()) {
@@ -165,6 +172,9 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed) {
         return false;
     }
     EndSpell(&g_program);
+    // Recorded before the launch at the latest: a launch left pending must
+    // outlive a reboot too.
+    RecordOwedRestart(owed, keys, true);
     RestartServer(now, owed.schedule);
     // Pending now: the status line says so, and stands until the launch.
     return !g_pendingLaunch.pending;
@@ -177,6 +187,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
         RetryPendingLaunch(now);
         return;
     }
+    if (!g_waitBegan.known) g_waitBegan = WaitBegan{true, now};
     // A file held by another program says nothing: neither abort nor restart.
     // The status lines stand, unless the restart is late because of it.
     DataFileRead read;
@@ -200,11 +211,11 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
         if (agreed) AbortCheck(LogMessage::NoRestartPeriod);
         return;
     }
-    const OwedRestart owed = WorkOutOwedRestart(keys, now);
+    const OwedRestart owed = WorkOutOwedRestart(keys, now, g_waitBegan.at);
     g_lastDue = LastDue{true, owed.due};
-    if (agreed) RecordOwedRestart(owed, keys);
+    if (agreed) RecordOwedRestart(owed, keys, false);
 
-    if (warmUpPassed && IsPast(now, owed.due) && agreed && !ActOnDueRestart(now, owed)) return;
+    if (warmUpPassed && IsPast(now, owed.due) && agreed && !ActOnDueRestart(now, owed, keys)) return;
     ShowStatusLines(owed.due, keys.closedAt);
 }
 
@@ -214,6 +225,7 @@ void ResetScheduledRestart() {
     g_pendingLaunch = PendingLaunch{false, {0}, ""};
     g_earlierRead.valid = false;
     g_lastDue = LastDue{false, {0, 0, 0, 0, 0}};
+    g_waitBegan = WaitBegan{false, {}};
     EndSpell(&g_program);
     ResetOwedRestart();
 }

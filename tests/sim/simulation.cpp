@@ -1,29 +1,36 @@
 // A deterministic simulation: the program's real decision code, through the
-// tests' fake edge, against a simulated fax server, backup, session and operator,
-// with faults drawn from a seed and the properties that must always hold checked
-// at every step. A failing seed prints itself and the last steps; --seed replays it.
+// tests' fake edge, against a simulated fax server, backup, machine, session
+// and operator, with faults drawn from a seed and the properties that must
+// always hold checked at every step. A failing seed prints itself and the last
+// steps; --seed replays it.
 //
 //   simulation                 the fixed seeds of every run mode
 //   simulation --seeds N       N seeds of every run mode (from 1)
 //   simulation --seed S        one seed (its run mode and nights follow from it)
+//
+// One program of ours runs at a time: the process state is global. The crash
+// watch that would run beside a backup monitor is started afresh whenever the
+// backup monitor ends, and gives way to one when it brings one back.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "app/command_line.h"
 #include "app/restart_now.h"
 #include "fake_edge.h"
 #include "supervision/run_mode.h"
+#include "supervision/scheduled_restart.h"
+#include "supervision/owed_restart.h"
 #include "supervision/session.h"
+#include "supervision/shell.h"
 #include "supervision/tick.h"
 
 namespace {
@@ -36,6 +43,7 @@ struct Rates {
     double slowCall = 0.05;              // of the edge's calls, the share that take up to 100 ms
     double closeAsRead = 0.02;           // of reads while the window is up, the share the server closes during
     double busySpell = 1.0 / 1200;       // another program holds the data file a while
+    double rewrite = 0.2;                // of those, the share that rewrite it: empty for a moment
     double logOffQuery = 1.0 / 30000;    // Windows asks whether the session may end
     double logOffEnds = 0.3;             // of those, the share that end it
     double restartNow = 1.0 / 40000;     // the operator presses Restart now
@@ -43,21 +51,62 @@ struct Rates {
     double launchDies = 0.05;            // of starts, the share that end without a window
     double backupHoldsProgram = 0.5;     // of nights, the share whose backup holds the program
     double holdPastRestart = 0.3;        // of holds, the share that last past the restart time
+    double longFirstHold = 0.05;         // of nights, the share whose backup copies the data file first, at length
+    // The backup seeds: the schedule, then per night what happens during the wait.
+    double weekly = 0.4;                 // of seeds, the share that close down on one weekday only
+    double reboot = 0.1;                 // Windows restarts during the wait
+    double sleep = 0.1;                  // the machine sleeps a while, perhaps across midnight
+    double kill = 0.08;                  // the backup monitor is ended by force
+    double longLinger = 0.08;            // the server's program outlives its window past the restart
+    double handStart = 0.02;             // someone starts the server during the wait
+    double operatorSaysNo = 0.03;        // an operator closes the backup monitor (Yes, or WM_CLOSE)
+    double rebootAfterFailedLaunch = 0.3;  // of restarts whose launch failed, a reboot before the retry
 };
 const Rates kRates;
 
 const int64_t kSecond = 1000;
+const int64_t kMinute = 60 * kSecond;
+const int64_t kHour = 60 * kMinute;
+const int64_t kDay = 24 * kHour;
 const int64_t kNever = INT64_MAX;
 
 // How long after a crash that could be restarted the restart may come: the
 // crash watch's cadence (15 ticks), its second look, and a tick of slack.
 const int64_t kCrashRestartBound = 18 * kSecond;
-// How long after a due restart could be made (its time, the holds over) it may come:
-// the confirming read, a failed launch's five-tick retry, and slack.
+// How long after a due restart could be made it may come, when a backup
+// monitor has been running past its warm-up: the confirming read, a failed
+// launch's five-tick retry, and slack.
 const int64_t kDueRestartBound = 12 * kSecond;
+// The same from a program that starts only then: the crash watch's warm-up and
+// cadence, the backup monitor it brings back, that one's warm-up, and slack.
+const int64_t kOwedRestartBound = 30 * kSecond;
+
+const char kProgramWithoutWindowLine[] =
+    "log Autostart finds the fax server program running without its window - waiting...";
 
 enum class Mode { CrashWatch, BackupMonitor, AutoStart };
 const char* const kModeNames[] = {"crash watch", "backup monitor", "auto start"};
+const char* const kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+
+int64_t FloorMod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
+
+// "hh:mm", as the server writes its close time and period.
+std::string ClockText(int64_t minutes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+    return text;
+}
+
+// "YYYY/MM/DD HH:MM" of a local time, as the record names its moment.
+std::string MomentText(const LocalTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    return text;
+}
+
+int WeekdayOf(int year, int month, int day) {
+    return static_cast<int>(FloorMod(DaysFromCivil(year, month, day) + 4, 7));  // 1970-01-01: Thursday
+}
 
 struct Failure {
     std::string invariant;
@@ -66,15 +115,16 @@ struct Failure {
 
 class Simulation {
 public:
-    Simulation(uint64_t seed, Mode mode, int nights) : seed_(seed), mode_(mode), nights_(nights), rng_(seed) {}
+    Simulation(uint64_t seed, Mode kind, int nights) : seed_(seed), kind_(kind), nights_(nights), rng_(seed) {}
 
     // Runs every night; false with the failure printed when an invariant broke.
     bool Run() {
-        ResetWorld(RunModeOf());
+        ResetWorld(RunModeOf(kind_));
+        SetCalendar();
         ConnectWorld();
         StartServer(0, 0);
         for (night_ = 1; night_ <= nights_; ++night_) {
-            switch (mode_) {
+            switch (kind_) {
             case Mode::CrashWatch: CrashWatchNight(); break;
             case Mode::BackupMonitor: BackupNight(); break;
             case Mode::AutoStart: AutoStartNight(); break;
@@ -85,15 +135,53 @@ public:
         return !failed_;
     }
 
-    int64_t simulatedMs() const { return g_world.nowMs; }
+    // Simulated time as it passed, the machine's sleep included.
+    int64_t simulatedMs() const { return g_world.nowMs + sleptMs_; }
     // The nights run whole: a failing night does not count.
     int nightsRun() const { return failed_ ? night_ - 1 : nights_; }
     int64_t longestOutageMs() const { return longestOutage_; }
+    int64_t longestDueToWindowMs() const { return longestDueToWindow_; }
+    int64_t longestReadyToWindowMs() const { return longestReadyToWindow_; }
 
 private:
     // ---- randomness
     bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
     int64_t Between(int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng_); }
+
+    // ---- the calendar: a start some weeks before a turn of the year, a leap
+    // day or a change of the clocks, which come as the EU has them: on the
+    // last Sunday of March 02:00 goes to 03:00, of October 03:00 back to 02:00.
+    void SetCalendar() {
+        const int year = static_cast<int>(Between(2026, 2032));
+        int month = 1, day = 1;
+        clockChangeSeed_ = false;
+        switch (Between(0, 3)) {
+        case 0: month = 3, day = 31 - WeekdayOf(year, 3, 31), clockChangeSeed_ = true; break;
+        case 1: month = 10, day = 31 - WeekdayOf(year, 10, 31), clockChangeSeed_ = true; break;
+        case 2: month = 12, day = 31; break;
+        default: month = 2, day = year % 4 == 0 ? 29 : 28; break;
+        }
+        const int64_t startDays = DaysFromCivil(year, month, day) - Between(0, 60);
+        g_world.start = {1970, 1, 1, 9, 0, 0, 4};
+        const LocalTime date = LocalTimeAt((startDays - DaysFromCivil(1970, 1, 1)) * kDay);
+        g_world.start = {date.year, date.month, date.day, 9, 0, 0, WeekdayOf(date.year, date.month, date.day)};
+        const int64_t startLocal = DaysFromCivil(date.year, date.month, date.day) * kDay + 9 * kHour;
+        int64_t shift = 0;  // of the clock steps before, which the tick count does not make
+        for (int y = date.year; y <= date.year + 3; ++y) {
+            const struct {
+                int month, hour;
+                int64_t change;
+            } changes[] = {{3, 2, kHour}, {10, 3, -kHour}};
+            for (const auto& c : changes) {
+                const int64_t at = DaysFromCivil(y, c.month, 31 - WeekdayOf(y, c.month, 31)) * kDay +
+                                   c.hour * kHour - startLocal;
+                if (at <= 0) continue;
+                g_world.clockSteps[at - shift] = c.change;
+                shift += c.change;
+            }
+        }
+    }
+    int64_t LocalMs() { return SimulatedLocalMs(); }
 
     // ---- the world's clock: due world events fire as time passes, also inside a tick
     void At(int64_t when, std::string what, std::function<void()> action) {
@@ -106,6 +194,20 @@ private:
             Trace("world: " + event.first);
             event.second();
         }
+        NoteDueMoment();
+    }
+    // Time passes with no program of ours running.
+    void AdvanceTo(int64_t when) {
+        while (!failed_ && !due_.empty() && due_.begin()->first <= when) {
+            g_world.nowMs = std::max(g_world.nowMs, due_.begin()->first);
+            FireDue();
+            NoteWindow();
+            CheckRecord();
+        }
+        g_world.nowMs = std::max(g_world.nowMs, when);
+        NoteDueMoment();
+        // Nothing could be made meanwhile: the bounds count from the next program.
+        restartableSince_ = owedRestartableSince_ = silentSince_ = -1;
     }
     // Each call of the edge takes a moment, in which the world may move on.
     void Step() {
@@ -117,13 +219,36 @@ private:
     // window then change before the program's next look.
     void ReadStep() {
         Step();
-        if (mode_ != Mode::CrashWatch || !WindowUp() || properlyClosed_ || !Chance(kRates.closeAsRead)) return;
+        lastReadState_ = g_world.dataFileState;
+        lastReadMs_ = g_world.nowMs;
+        ++readsThisTick_;
+        if (kind_ != Mode::CrashWatch || !WindowUp() || properlyClosed_ || !Chance(kRates.closeAsRead)) return;
         Trace("world: the server closes down properly as its file is read");
         properlyClosed_ = true;
         At(g_world.nowMs, "the server marks its proper close-down", [] { g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); });
         At(g_world.nowMs, "its window goes", [this] { StopServer(Linger()); });
         ScheduleRestartByHand();
     }
+
+    // ---- the data file: held by the backup or another program, or emptied a
+    // moment by a rewrite
+    void HoldFile() {
+        ++fileHolds_;
+        UpdateFileState();
+    }
+    void LetFileGo() {
+        --fileHolds_;
+        UpdateFileState();
+    }
+    void UpdateFileState() {
+        const DataFileState before = g_world.dataFileState;
+        g_world.dataFileState = fileHolds_ > 0                   ? DataFileState::Busy
+                                : g_world.nowMs < fileEmptyUntil_ ? DataFileState::Empty
+                                                                  : DataFileState::Readable;
+        if (before == DataFileState::Readable && g_world.dataFileState != DataFileState::Readable)
+            fileUnreadableSince_ = g_world.nowMs;
+    }
+    bool FileReadable() const { return g_world.dataFileState == DataFileState::Readable; }
 
     // ---- the server
     // How long a closing server's program outlives its window: often not at all.
@@ -139,9 +264,12 @@ private:
         g_world.serverAppearsAt = diesAfter > 0 ? kNever : now + windowAfter;
         g_world.serverGoesAt = kNever;
         g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "0");
+        crashedAt_ = -1;  // whoever started it, the server is back
+        // Each run of the server publishes a handle of its own.
+        if (diesAfter == 0) g_world.Set("SERVER/HWND", std::to_string(1000 + (++serverRuns_) * 4));
         properlyClosed_ = false;
         // A server that ends before its window is one more crash for the crash watch.
-        if (diesAfter > 0 && mode_ == Mode::CrashWatch)
+        if (diesAfter > 0 && kind_ != Mode::AutoStart)
             At(now + diesAfter, "the new server ends without its window", [this] {
                 if (crashedAt_ < 0) crashedAt_ = g_world.nowMs;
             });
@@ -154,6 +282,19 @@ private:
         g_world.programStartsAt = std::min(g_world.programStartsAt, now);
         g_world.programEndsAt = now + lingerMs;
     }
+    // Someone starts the server from its icon, or comes back later while its
+    // program is still there. The server has run since the close-down: nothing
+    // is owed any more.
+    void StartServerByHand() {
+        if (WindowUp()) return;
+        if (ProgramUp()) {
+            At(g_world.nowMs + 10 * kMinute, "someone tries again to start the server", [this] { StartServerByHand(); });
+            return;
+        }
+        Trace("world: someone starts the server by hand");
+        StartServer(Between(300, 20 * kSecond), 0);
+        owed_ = false;
+    }
 
     // ---- the program's launches: every invariant about a launch is checked here
     bool OnLaunch(bool byOperator) {
@@ -161,43 +302,79 @@ private:
         // A launch the shell cannot make starts nothing: only a start can break a rule.
         if (g_world.nowMs < programHeldUntil_) {
             Trace("world: the shell cannot open the held program");
+            // A reboot may come before the retry, with the restart still owed.
+            if (!byOperator && program_ == Mode::BackupMonitor && owed_ && !rebootPending_ &&
+                Chance(kRates.rebootAfterFailedLaunch)) {
+                rebootPending_ = true;
+                At(g_world.nowMs + Between(0, 3500), "Windows restarts before the retry",
+                   [this] { rebootDue_ = true; });
+            }
             return false;
         }
         if (ProgramUp()) return Fail("never two servers", "a launch while the server's window or program is there");
         if (sessionQueried_) return Fail("the session's end", "a launch between a log-off's query and its end");
-        if (!byOperator && mode_ == Mode::BackupMonitor) {
-            if (g_world.dataFileState != DataFileState::Readable)
-                return Fail("the backup", "a launch while the backup holds the data file");
-            if (g_world.nowMs < restartDueAt_)
-                return Fail("the restart time", "a launch " + std::to_string((restartDueAt_ - g_world.nowMs) / kSecond) +
+        if (!byOperator && program_ == Mode::BackupMonitor) {
+            if (!FileReadable() && fileUnreadableSince_ <= lastReadMs_)
+                return Fail("the backup", "a launch on a read of a data file that was not readable");
+            NoteDueMoment();
+            if (!dueReached_)
+                return Fail("the restart time", "a launch " + std::to_string((dueLocal_ - LocalMs()) / kSecond) +
                                                     " s before the restart time");
+            if (!owed_) return Fail("owed restarts", "a restart that was not owed (made or given up before)");
         }
-        if (!byOperator && mode_ == Mode::CrashWatch && properlyClosed_)
+        if (!byOperator && program_ == Mode::CrashWatch && properlyClosed_)
             return Fail("crash restarts", "a crash restart after a proper close-down");
         started_ = true;
-        if (crashedAt_ >= 0 && outageFrom_ < 0) outageFrom_ = crashedAt_;
+        if (crashedAt_ >= 0 && outageFrom_ < 0 && kind_ == Mode::CrashWatch) outageFrom_ = crashedAt_;
         crashedAt_ = -1;
         restartableSince_ = -1;
-        StartServer(Chance(kRates.slowWindow) ? Between(12 * kSecond, 40 * kSecond) : Between(300, 3000),
-                    Chance(kRates.launchDies) ? Between(500, 5000) : 0);
+        // Restart now settles it as well as the restart itself.
+        if (owed_ && (byOperator || program_ == Mode::BackupMonitor)) {
+            Trace("world: the owed restart is made");
+            owed_ = false;
+        }
+        // The restart's window may come of a later launch, should this one end without it.
+        if (dueReached_ && !byOperator && program_ == Mode::BackupMonitor && !awaitingDueWindow_) {
+            awaitingDueWindow_ = true;
+            readySinceForWindow_ = owedRestartableSince_ >= 0 ? owedRestartableSince_ : g_world.nowMs;
+        }
+        const int64_t diesAfter = Chance(kRates.launchDies) ? Between(500, 5000) : 0;
+        if (diesAfter > 0) readySinceForWindow_ = -1;
+        StartServer(Chance(kRates.slowWindow) ? Between(12 * kSecond, 40 * kSecond) : Between(300, 3000), diesAfter);
+        return true;
+    }
+
+    // The crash watch brings a backup monitor back: it takes over from the next tick.
+    bool OnStartBackupMonitor() {
+        Trace("program: starts a backup monitor");
+        if (program_ != Mode::CrashWatch) Fail("owed restarts", "a backup monitor started by another than the crash watch");
+        if (!owed_) Fail("owed restarts", "a backup monitor brought back for a restart that is not owed");
+        switchToBackup_ = true;
         return true;
     }
 
     // ---- running the program a second at a time
     // One tick, then the checks that hold between ticks. False once the program has ended.
     bool Tick() {
+        const size_t before = g_world.events.size();
         FireDue();
         if (failed_) return false;
-        const size_t before = g_world.events.size();
+        readsThisTick_ = 0;
         const int ran = RunTicks(1);
         ReadProgramEvents(before);
         ForgetFakeRecords();
-        if (failed_) return false;
-        if (outageFrom_ >= 0 && WindowUp()) {
-            longestOutage_ = std::max(longestOutage_, g_world.nowMs - outageFrom_);
-            outageFrom_ = -1;
+        NoteReads();
+        NoteWindow();
+        // An ending is judged first: its exit code says more than the record it left.
+        const bool endedNow = ran == 0 || g_world.exitCode >= 0 || g_world.timerStopped;
+        if (endedNow) EndOfProgram();
+        CheckRecord();
+        if (failed_ || endedNow) return false;
+        if (switchToBackup_) {
+            switchToBackup_ = false;
+            StartProgram(Mode::BackupMonitor);
+            return true;
         }
-        if (ran == 0 || g_world.exitCode >= 0 || g_world.timerStopped) return EndOfProgram();
         Operator();
         Session();
         return !failed_;
@@ -206,10 +383,17 @@ private:
     void ReadProgramEvents(size_t from) {
         for (size_t i = from; i < g_world.events.size(); ++i) {
             const std::string& e = g_world.events[i];
-            if (e.rfind("log ", 0) == 0 || e.rfind("quit", 0) == 0 || e == "closedown") Trace("program: " + e);
+            if (e.rfind("log ", 0) == 0 || e.rfind("quit", 0) == 0 || e == "closedown" || e.rfind("remove ", 0) == 0 ||
+                e.rfind("write AUTOCLOSE/RESTARTDUE", 0) == 0 || e.rfind("write AUTOCLOSE/LASTSTART", 0) == 0)
+                Trace("program: " + e);
             if (e == "log Autostart HAS restarted fax server successfully..." ||
                 e == "log Autostart HAS started fax server successfully...") {
                 if (!started_) Fail("the restart log", "a success line without a launch that started the server");
+            }
+            if (e == kProgramWithoutWindowLine && program_ == Mode::BackupMonitor) {
+                if (programSaidInSpell_)
+                    Fail("the restart log", "the program without its window said twice while it stayed");
+                programSaidInSpell_ = true;
             }
         }
     }
@@ -228,9 +412,11 @@ private:
         Trace("program: ended with " + std::to_string(code));
         if (code == 1 && !started_) Fail("exit codes", "exit code 1 without a launch that started the server");
         if (code == 2 && !startedByOperator_) Fail("exit codes", "exit code 2 without Restart now");
-        if (mode_ == Mode::BackupMonitor && code == 0 && !sessionEnded_ && !serverRanAtDue_)
-            Fail("due restarts", "the restart was given up while the file held a close time and a period");
+        if (program_ == Mode::BackupMonitor && code == 0 && !sessionEnded_ && !operatorSaidNo_ && owed_)
+            Fail("due restarts", "the backup monitor gave up the restart it owed");
         ended_ = true;
+        running_ = false;
+        g_world.serverStartRoleTaken = false;
         return false;
     }
 
@@ -241,19 +427,32 @@ private:
         g_world.beforeDataFileRead = [this](int) { ReadStep(); };
         g_world.beforeProgramLookup = [this] { Step(); };
         g_world.onLaunch = [this] { return OnLaunch(false); };
+        g_world.onStartBackupMonitor = [this] { return OnStartBackupMonitor(); };
         g_world.registryHasHandle = true;
         g_world.registryHandle = 0x2A;
     }
 
-    void StartProgram() {
-        StartProgramAgain(RunModeOf());
+    // A new process on the same machine: what the fake starts afresh but
+    // belongs to the machine (the server's program, the file's state) stays.
+    void StartProgram(Mode mode) {
+        const int64_t programStartsAt = g_world.programStartsAt, programEndsAt = g_world.programEndsAt;
+        const DataFileState fileState = g_world.dataFileState;
+        StartProgramAgain(RunModeOf(mode));
+        g_world.programStartsAt = programStartsAt;
+        g_world.programEndsAt = programEndsAt;
+        g_world.dataFileState = fileState;
         ConnectWorld();
+        program_ = mode;
+        running_ = true;
+        g_world.serverStartRoleTaken = mode != Mode::CrashWatch;
+        programStartedAt_ = g_world.nowMs;
         started_ = startedByOperator_ = sessionQueried_ = sessionEnded_ = false;
-        serverRanAtDue_ = ended_ = false;
-        Trace("world: the program starts (" + std::string(kModeNames[static_cast<int>(mode_)]) + ")");
+        ended_ = operatorSaidNo_ = switchToBackup_ = programSaidInSpell_ = false;
+        readableReadsInARow_ = 0;
+        Trace("world: the program starts (" + std::string(kModeNames[static_cast<int>(mode)]) + ")");
     }
-    int RunModeOf() const {
-        switch (mode_) {
+    static int RunModeOf(Mode mode) {
+        switch (mode) {
         case Mode::CrashWatch: return static_cast<int>(RunMode::PermanentMonitor);
         case Mode::BackupMonitor: return static_cast<int>(RunMode::BackupMonitor);
         case Mode::AutoStart: break;
@@ -278,39 +477,66 @@ private:
         ForgetFakeRecords();
     }
 
+    // An operator closes the backup monitor: Yes to the close question, or a
+    // close sent from outside. The restart it owed is given up with it.
+    void OperatorSaysNo() {
+        Trace("world: an operator closes the backup monitor");
+        operatorSaidNo_ = true;
+        owed_ = false;
+        SettleOwedRestart();
+        EndMessageLoop(kExitWithoutStart);
+        ReadProgramEvents(0);
+        ForgetFakeRecords();
+        At(g_world.nowMs + Between(5 * kMinute, 60 * kMinute), "someone starts the server", [this] { StartServerByHand(); });
+    }
+
     void Session() {
         if (!sessionQueried_) {
             if (!Chance(kRates.logOffQuery)) return;
-            Trace("world: Windows asks whether the session may end");
-            OnSessionEnding();
-            sessionQueried_ = true;
-            const bool ends = Chance(kRates.logOffEnds);
-            At(g_world.nowMs + Between(0, 20 * kSecond), ends ? "the session ends" : "the log-off is cancelled",
-               [this, ends] {
-                   sessionQueried_ = false;
-                   if (ends) {
-                       sessionEnded_ = true;
-                       OnSessionEnded();
-                   } else {
-                       OnSessionEndCancelled();
-                   }
-               });
+            EndSession(Chance(kRates.logOffEnds), Between(0, 20 * kSecond));
         }
     }
+    // Windows asks whether the session may end, and ends it or not a while later.
+    void EndSession(bool ends, int64_t afterMs) {
+        Trace(std::string("world: Windows asks whether the session may end") + (ends ? "" : " (it will not)"));
+        g_world.windowsEndsSessionAt = g_world.nowMs;
+        OnSessionEnding();
+        sessionQueried_ = true;
+        At(g_world.nowMs + afterMs, ends ? "the session ends" : "the log-off is cancelled", [this, ends] {
+            sessionQueried_ = false;
+            if (ends) {
+                sessionEnded_ = true;
+                OnSessionEnded();
+            } else {
+                g_world.windowsEndsSessionAt = kNever;
+                OnSessionEndCancelled();
+            }
+        });
+    }
 
-    // A spell in which another program holds the data file.
+    // A spell in which another program holds the data file, or rewrites it.
     void MaybeBusySpell() {
         if (busyUntil_ > g_world.nowMs || !Chance(kRates.busySpell)) return;
+        if (Chance(kRates.rewrite)) {
+            // Shorter than the program's wait for an empty file, and never two in a row.
+            busyUntil_ = g_world.nowMs + Between(1, 3 * kSecond);
+            fileEmptyUntil_ = busyUntil_;
+            UpdateFileState();
+            At(busyUntil_, "the rewrite is done", [this] { UpdateFileState(); });
+            busyUntil_ += 10 * kSecond;
+            Trace("world: another program rewrites the data file");
+            return;
+        }
         busyUntil_ = g_world.nowMs + Between(kSecond, 90 * kSecond);
-        g_world.dataFileState = DataFileState::Busy;
-        At(busyUntil_, "the data file is free", [] { g_world.dataFileState = DataFileState::Readable; });
+        HoldFile();
+        At(busyUntil_, "the data file is free", [this] { LetFileGo(); });
         Trace("world: another program holds the data file");
     }
 
     // ---- the crash watch's night: crashes, proper close-downs, slow ends, busy files
     void CrashWatchNight() {
-        if (night_ == 1 || ended_) StartProgram();
-        const int64_t nightEnd = g_world.nowMs + 2 * 3600 * kSecond;
+        if (night_ == 1 || ended_) StartProgram(Mode::CrashWatch);
+        const int64_t nightEnd = g_world.nowMs + 2 * kHour;
         while (g_world.nowMs < nightEnd) {
             if (WindowUp() && !properlyClosed_ && crashedAt_ < 0) {
                 if (Chance(kRates.crash)) {
@@ -325,7 +551,7 @@ private:
             CheckCrashRestartInTime();
             if (!Tick()) {
                 if (failed_) return;
-                StartProgram();  // a new log-on starts the crash watch again
+                StartProgram(Mode::CrashWatch);  // a new log-on starts the crash watch again
             }
         }
     }
@@ -353,12 +579,14 @@ private:
         });
     }
 
-    // A crash must be restarted once it can be: the file readable, the program
-    // gone, the program not held, no log-off under way.
+    // A crash must be restarted once it can be: a crash watch runs, the file
+    // readable, the program gone, the program not held, no log-off under way.
     void CheckCrashRestartInTime() {
-        if (crashedAt_ < 0 || ended_) return;
-        const bool restartable = !ProgramUp() && g_world.dataFileState == DataFileState::Readable &&
-                                 g_world.nowMs >= programHeldUntil_ && !sessionQueried_;
+        if (crashedAt_ < 0 || !running_ || program_ != Mode::CrashWatch) {
+            restartableSince_ = -1;
+            return;
+        }
+        const bool restartable = !ProgramUp() && FileReadable() && g_world.nowMs >= programHeldUntil_ && !sessionQueried_;
         if (!restartable) {
             restartableSince_ = -1;
             return;
@@ -370,77 +598,294 @@ private:
                                        " s after it could be");
     }
 
-    // ---- the backup monitor's night: keys one at a time, the close, the holds, the restart
+    // ---- the backup's night: the close, the keys one at a time, the holds,
+    // the wait with its reboots, sleeps, kills and slow programs, the restart
     void BackupNight() {
-        // The backup closes the server at the same time every day, for the same period.
+        // The backup closes the server at the same time every day, or on one weekday, for the same period:
+        // in the evening, often past midnight with the period, or in the small hours, where the clocks
+        // change (on a Sunday).
         if (night_ == 1) {
-            closeMinute_ = Between(18 * 60, 23 * 60 + 59);
+            weekly_ = Chance(kRates.weekly);
+            closeWeekday_ = clockChangeSeed_ ? 0 : static_cast<int>(Between(0, 6));
+            closeMinute_ = clockChangeSeed_ ? Between(0, 2 * 60 + 59) : Between(21 * 60, 23 * 60 + 59);
             periodMinutes_ = Between(1, 150);
         }
-        LocalTime now = SimulatedLocalTime();
-        int64_t wait = (closeMinute_ * 60 - (now.hour * 3600 + now.minute * 60 + now.second)) * kSecond;
-        while (wait < 3600 * kSecond) wait += 86400 * kSecond;
-        g_world.nowMs += wait + Between(0, 59 * kSecond);
-        now = SimulatedLocalTime();
-        char day[4], time[8], period[8];
-        static const char* const kDays[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-        std::snprintf(day, sizeof day, "%s", kDays[now.dayOfWeek]);
-        std::snprintf(time, sizeof time, "%02d:%02d", now.hour, now.minute);
-        std::snprintf(period, sizeof period, "%02d:%02d", static_cast<int>(periodMinutes_ / 60),
-                      static_cast<int>(periodMinutes_ % 60));
-        // Due at the start of the minute that the close time plus the period names.
-        const int64_t dayStartMs =
-            g_world.nowMs - g_world.nowMs % kSecond - (now.hour * 3600 + now.minute * 60 + now.second) * kSecond;
-        restartDueAt_ = dayStartMs + ((now.hour * 60 + now.minute) + periodMinutes_) * 60 * kSecond;
-        Trace(std::string("world: the server writes its close-down keys ") + day + " " + time + " " + period);
+        CloseDown();
+        StartProgram(Mode::BackupMonitor);
+        const int64_t closedAt = g_world.nowMs;
+        while (!failed_) {
+            BetweenTicks();
+            if (failed_) return;
+            NoteWindow();
+            CheckOwedRestartInTime();
+            CheckCrashRestartInTime();
+            CheckProgramWithoutWindowSaid();
+            if (failed_) return;
+            if (NightOver()) break;
+            if (g_world.nowMs - closedAt > kDay) {
+                Fail("due restarts", "the night never ended: a day after the close-down " +
+                                         std::string(owed_ ? "the restart is still owed" : "the server is not back"));
+                return;
+            }
+            MaybeBusySpell();
+            if (!Tick()) {
+                if (failed_) return;
+                if (sessionEnded_) MachineRestarts();
+                if (!failed_) StartProgram(Mode::CrashWatch);
+            }
+        }
+        // The day moves on to the next night's close-down; the server runs meanwhile.
+        due_.clear();
+        fileHolds_ = 0;
+        fileEmptyUntil_ = 0;
+        UpdateFileState();
+        programHeldUntil_ = 0;
+        rebootPending_ = rebootDue_ = sleepDue_ = killDue_ = noDue_ = false;
+    }
+
+    // The server writes its close-down keys at the close time on the local
+    // clock (at the change of the clocks, should that skip it), closes, and
+    // starts the backup monitor.
+    void CloseDown() {
+        const int64_t localNow = LocalMs();
+        const LocalTime now = LocalTimeAt(localNow);
+        const int64_t msOfDay = (now.hour * 3600 + now.minute * 60 + now.second) * kSecond + FloorMod(localNow, kSecond);
+        int64_t target = localNow - msOfDay + closeMinute_ * kMinute + Between(0, 59 * kSecond);
+        while (target < localNow + kHour || (weekly_ && LocalTimeAt(target).dayOfWeek != closeWeekday_)) target += kDay;
+        g_world.nowMs += std::max<int64_t>(0, target - localNow - 4 * kHour);
+        while (LocalMs() < target) g_world.nowMs += std::min(target - LocalMs(), kMinute);
+
+        const int64_t closeLocal = LocalMs();
+        const LocalTime close = LocalTimeAt(closeLocal);
+        dueLocal_ = closeLocal - close.second * kSecond - FloorMod(closeLocal, kSecond) + periodMinutes_ * kMinute;
+        expectedRecord_ = MomentText(LocalTimeAt(dueLocal_));
+        const std::string day = kDayNames[close.dayOfWeek];
+        const std::string time = ClockText(close.hour * 60 + close.minute);
+        const std::string period = ClockText(periodMinutes_);
+        Trace("world: the server writes its close-down keys " + day + " " + time + " " + period + ", due " +
+              expectedRecord_);
         // The keys one call at a time, a few ms apart, then the mark and the close.
+        const bool longLinger = Chance(kRates.longLinger);
+        const int64_t waitMs = std::max<int64_t>(dueLocal_ - closeLocal, 0);
         int64_t t = g_world.nowMs;
-        const std::string d = day, c = time, p = period;
-        At(t += Between(0, 5), "LASTCLOSE", [d] { g_world.Set("AUTOCLOSE/LASTCLOSE", d); });
-        At(t += Between(0, 5), "LASTCLOSETIME", [c] { g_world.Set("AUTOCLOSE/LASTCLOSETIME", c); });
-        At(t += Between(0, 5), "RESTARTPERIOD", [p] { g_world.Set("AUTOCLOSE/RESTARTPERIOD", p); });
-        At(t += Between(0, 5), "the mark and the close", [this] {
+        At(t += Between(0, 5), "LASTCLOSE", [day] { g_world.Set("AUTOCLOSE/LASTCLOSE", day); });
+        At(t += Between(0, 5), "LASTCLOSETIME", [time] { g_world.Set("AUTOCLOSE/LASTCLOSETIME", time); });
+        At(t += Between(0, 5), "RESTARTPERIOD", [period] { g_world.Set("AUTOCLOSE/RESTARTPERIOD", period); });
+        At(t += Between(0, 5), "the mark and the close", [this, longLinger, waitMs] {
             g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
-            StopServer(Between(0, 20 * kSecond));
+            properlyClosed_ = true;
+            // A program that will not finish its exit outlives the restart time, by up to an hour and a half.
+            StopServer(longLinger ? std::max(kSecond, waitMs + Between(-10 * kMinute, 90 * kMinute))
+                                  : Between(0, 20 * kSecond));
         });
         while (g_world.nowMs < t) {
             g_world.nowMs += 1;
             FireDue();
         }
+        FireDue();
+        owed_ = true;
+        durable_ = dueReached_ = awaitingDueWindow_ = lostRestartHandled_ = false;
+        owedRestartableSince_ = silentSince_ = -1;
+
         // The backup: holds of the data file and perhaps of the program, some past the restart time.
+        const int64_t dueAt = g_world.nowMs + waitMs;
         const int64_t holdsEnd = Chance(kRates.holdPastRestart)
-                                     ? restartDueAt_ + Between(kSecond, 600 * kSecond)
-                                     : g_world.nowMs + Between(kSecond, (restartDueAt_ - g_world.nowMs) / 2 + kSecond);
-        for (int64_t from = g_world.nowMs + Between(0, 30 * kSecond); from < holdsEnd;
-             from += Between(5 * kSecond, 300 * kSecond)) {
+                                     ? dueAt + Between(kSecond, 600 * kSecond)
+                                     : g_world.nowMs + Between(kSecond, waitMs / 2 + kSecond);
+        int64_t from = g_world.nowMs + Between(0, 30 * kSecond);
+        if (Chance(kRates.longFirstHold)) {
+            const int64_t until = g_world.nowMs + Between(10 * kMinute, 90 * kMinute);
+            At(g_world.nowMs, "the backup copies the data file", [this] { HoldFile(); });
+            At(until, "the backup has copied the data file", [this] { LetFileGo(); });
+            from = until + Between(0, 30 * kSecond);
+        }
+        for (; from < holdsEnd; from += Between(5 * kSecond, 300 * kSecond)) {
             const int64_t until = std::min(holdsEnd, from + Between(kSecond, 120 * kSecond));
-            At(from, "the backup holds the data file", [] { g_world.dataFileState = DataFileState::Busy; });
-            At(until, "the backup lets the data file go", [] { g_world.dataFileState = DataFileState::Readable; });
+            At(from, "the backup holds the data file", [this] { HoldFile(); });
+            At(until, "the backup lets the data file go", [this] { LetFileGo(); });
         }
         programHeldUntil_ = Chance(kRates.backupHoldsProgram) ? holdsEnd : 0;
-        holdsEnd_ = holdsEnd;
 
-        StartProgram();
-        const int64_t nightEnd = std::max(restartDueAt_, holdsEnd) + 3600 * kSecond;
-        while (g_world.nowMs < nightEnd && !ended_) {
-            if (g_world.nowMs >= restartDueAt_ && ProgramUp() && !started_) serverRanAtDue_ = true;
-            CheckDueRestartInTime();
-            if (!Tick()) break;
-        }
-        if (failed_) return;
-        if (!ended_) Fail("due restarts", "the program was still waiting an hour after the restart was due");
-        // The day moves on to the next night's close-down; the server runs meanwhile.
-        if (!ProgramUp()) StartServer(Between(300, 3000), 0);
-        g_world.dataFileState = DataFileState::Readable;
-        due_.clear();
+        // What else the night brings, at some moment of the wait.
+        auto during = [this, waitMs] { return g_world.nowMs + Between(0, waitMs + 10 * kMinute); };
+        if (Chance(kRates.reboot)) At(during(), "Windows is to restart", [this] { rebootDue_ = true; });
+        if (Chance(kRates.sleep)) At(during(), "the machine is to sleep", [this] { sleepDue_ = true; });
+        if (Chance(kRates.kill)) At(during(), "the backup monitor is to be ended by force", [this] { killDue_ = true; });
+        if (Chance(kRates.operatorSaysNo)) At(during(), "an operator is to close the backup monitor", [this] { noDue_ = true; });
+        if (Chance(kRates.handStart)) At(during(), "someone is to start the server", [this] { StartServerByHand(); });
     }
 
-    void CheckDueRestartInTime() {
-        if (ended_ || started_ || sessionQueried_ || sessionEnded_ || serverRanAtDue_) return;
-        const int64_t couldAt = std::max({restartDueAt_, holdsEnd_, programHeldUntil_});
-        if (g_world.nowMs - couldAt > kDueRestartBound)
-            Fail("due restarts", "the restart had not come " + std::to_string((g_world.nowMs - couldAt) / kSecond) +
-                                     " s after it could");
+    // What happens to the machine between two ticks of the program.
+    void BetweenTicks() {
+        if (rebootDue_ && running_ && !sessionQueried_) {
+            rebootDue_ = false;
+            rebootPending_ = false;
+            // Windows ends the session a few seconds after it asks; a server still up goes with it.
+            if (!WindowUp()) EndSession(true, Between(0, 10 * kSecond));
+        }
+        if (sleepDue_) {
+            sleepDue_ = false;
+            Sleep(Between(10 * kMinute, 9 * kHour));
+        }
+        if (killDue_) {
+            killDue_ = false;
+            if (running_ && program_ == Mode::BackupMonitor) Kill();
+        }
+        if (noDue_) {
+            noDue_ = false;
+            if (running_ && program_ == Mode::BackupMonitor && !sessionQueried_) OperatorSaysNo();
+        }
+        // A restart no program of ours knows is lost: someone starts the server in the morning.
+        if (owed_ && !durable_ && !(running_ && program_ == Mode::BackupMonitor) && !lostRestartHandled_) {
+            lostRestartHandled_ = true;
+            Trace("world: the restart is known to no program of ours");
+            At(g_world.nowMs + Between(10 * kMinute, 60 * kMinute), "someone starts the server", [this] {
+                StartServerByHand();
+            });
+        }
+    }
+
+    // The machine restarts after the session ended: processes go, a pause, then
+    // the log-on, which starts the crash watch. A server still starting goes
+    // too: one that had not marked a close-down is a crash for the crash watch.
+    void MachineRestarts() {
+        Trace("world: the machine restarts");
+        if (ProgramUp()) {
+            StopServer(0);
+            readySinceForWindow_ = -1;
+            if (g_world.data["FAXSERVERMAIN/VALIDCLOSEDOWN"] == "0") crashedAt_ = g_world.nowMs;
+        }
+        g_world.windowsEndsSessionAt = kNever;
+        AdvanceTo(g_world.nowMs + Between(kMinute, 20 * kMinute));
+    }
+
+    // The program is ended by force: no handler runs. A crash watch starts later.
+    void Kill() {
+        Trace("world: the backup monitor is ended by force");
+        ended_ = true;
+        running_ = false;
+        g_world.serverStartRoleTaken = false;
+        AdvanceTo(g_world.nowMs + Between(kSecond, 30 * kMinute));
+        if (!failed_) StartProgram(Mode::CrashWatch);
+    }
+
+    // The machine sleeps: no tick runs and the tick count stands, while the
+    // local clock moves on (a clock change met meanwhile comes at the wake).
+    void Sleep(int64_t lengthMs) {
+        Trace("world: the machine sleeps " + std::to_string(lengthMs / kMinute) + " minutes");
+        std::map<int64_t, int64_t> steps;
+        for (const auto& step : g_world.clockSteps) steps[step.first - lengthMs] = step.second;
+        g_world.clockSteps = steps;
+        g_world.clockOffsetMs += lengthMs;
+        sleptMs_ += lengthMs;
+        NoteDueMoment();
+    }
+
+    // The due moment on the local clock, once reached, stays reached: a clock
+    // put back makes no restart less due.
+    void NoteDueMoment() {
+        if (!owed_ || dueReached_ || LocalMs() < dueLocal_) return;
+        dueReached_ = true;
+        dueAt_ = g_world.nowMs;
+    }
+
+    // The server's window after the close settles what was owed, and ends the
+    // wait of a restart made by us.
+    void NoteWindow() {
+        if (!WindowUp()) {
+            if (!ProgramUp()) programSaidInSpell_ = false;
+            return;
+        }
+        programSaidInSpell_ = false;
+        if (outageFrom_ >= 0) {
+            longestOutage_ = std::max(longestOutage_, g_world.nowMs - outageFrom_);
+            outageFrom_ = -1;
+        }
+        if (awaitingDueWindow_) {
+            longestDueToWindow_ = std::max(longestDueToWindow_, g_world.nowMs - dueAt_);
+            if (readySinceForWindow_ >= 0)
+                longestReadyToWindow_ = std::max(longestReadyToWindow_, g_world.nowMs - readySinceForWindow_);
+            awaitingDueWindow_ = false;
+        }
+        if (owed_ && kind_ == Mode::BackupMonitor) {
+            Trace("world: the server's window settles the owed restart");
+            owed_ = false;
+        }
+    }
+
+    // The backup monitor has read the keys twice in a row with the server's
+    // program gone: from then on it knows the restart it owes, and so must the
+    // data file. (While a server's program runs, one started since the
+    // close-down may be about to show its window, and nothing is recorded.)
+    void NoteReads() {
+        if (!running_ || program_ != Mode::BackupMonitor || readsThisTick_ == 0) return;
+        readableReadsInARow_ = lastReadState_ == DataFileState::Readable ? readableReadsInARow_ + 1 : 0;
+        if (owed_ && readableReadsInARow_ >= 2 && !durable_ && !ProgramUp()) {
+            durable_ = true;
+            Trace("world: the owed restart is known");
+        }
+    }
+
+    // The record in the data file: while the restart is owed and known it names
+    // its moment and the server's handle; no record counts once nothing is owed.
+    void CheckRecord() {
+        if (kind_ != Mode::BackupMonitor) return;
+        const auto record = g_world.data.find("AUTOCLOSE/RESTARTDUE");
+        const auto recordHwnd = g_world.data.find("AUTOCLOSE/RESTARTDUEHWND");
+        const auto hwnd = g_world.data.find("SERVER/HWND");
+        const bool counts = record != g_world.data.end() && recordHwnd != g_world.data.end() &&
+                            hwnd != g_world.data.end() && recordHwnd->second == hwnd->second;
+        if (owed_ && durable_ && !counts) {
+            Fail("the record", "the owed restart of " + expectedRecord_ + " has no record that counts");
+        } else if (counts && !owed_) {
+            Fail("the record", "a record of " + record->second + " counts with nothing owed");
+        } else if (counts && record->second != expectedRecord_) {
+            Fail("the record", "the record names " + record->second + ", the restart is due " + expectedRecord_);
+        }
+    }
+
+    // An owed restart must be made once it can be: due, a program of ours runs
+    // that knows of it (a backup monitor, or a crash watch with a record to
+    // find), the file readable, nothing of the server there, the program not
+    // held, no log-off under way.
+    void CheckOwedRestartInTime() {
+        const bool knows = running_ && (program_ == Mode::BackupMonitor || (program_ == Mode::CrashWatch && durable_));
+        const bool canBeMade = owed_ && dueReached_ && knows && FileReadable() && !ProgramUp() &&
+                               g_world.nowMs >= programHeldUntil_ && !sessionQueried_;
+        if (!canBeMade) {
+            owedRestartableSince_ = -1;
+            return;
+        }
+        if (owedRestartableSince_ < 0) {
+            owedRestartableSince_ = g_world.nowMs;
+            owedRestartBound_ = program_ == Mode::BackupMonitor && g_world.nowMs - programStartedAt_ >= kDueRestartBound
+                                    ? kDueRestartBound
+                                    : kOwedRestartBound;
+        }
+        if (g_world.nowMs - owedRestartableSince_ > owedRestartBound_)
+            Fail("due restarts", "the restart due " + expectedRecord_ + " had not come " +
+                                     std::to_string((g_world.nowMs - owedRestartableSince_) / kSecond) +
+                                     " s after it could (" + kModeNames[static_cast<int>(program_)] + ")");
+    }
+
+    // A backup monitor that waits past the restart time for the server's
+    // program to end says so.
+    void CheckProgramWithoutWindowSaid() {
+        const bool waiting = owed_ && dueReached_ && running_ && program_ == Mode::BackupMonitor &&
+                             g_world.nowMs - programStartedAt_ >= kDueRestartBound && ProgramUp() && !WindowUp() &&
+                             FileReadable() && !sessionQueried_ && !programSaidInSpell_;
+        if (!waiting) {
+            silentSince_ = -1;
+            return;
+        }
+        if (silentSince_ < 0) silentSince_ = g_world.nowMs;
+        if (g_world.nowMs - silentSince_ > kDueRestartBound)
+            Fail("the restart log", "the backup monitor waits for the server's program without saying so");
+    }
+
+    bool NightOver() const {
+        return !owed_ && !(running_ && program_ == Mode::BackupMonitor) && WindowUp() && crashedAt_ < 0 &&
+               !sessionQueried_;
     }
 
     // ---- the auto start's night: a server to start, slow, held, or already there
@@ -448,7 +893,7 @@ private:
         if (ProgramUp()) StopServer(Chance(0.5) ? 0 : Between(kSecond, 30 * kSecond));
         programHeldUntil_ = Chance(0.3) ? g_world.nowMs + Between(kSecond, 60 * kSecond) : 0;
         g_world.Set("AUTOCLOSE/LASTCLOSETIME", "NONE");
-        StartProgram();
+        StartProgram(Mode::AutoStart);
         const int64_t nightEnd = g_world.nowMs + 1800 * kSecond;
         while (g_world.nowMs < nightEnd && !ended_) {
             MaybeBusySpell();
@@ -457,7 +902,9 @@ private:
         if (failed_) return;
         if (!ended_ && !sessionQueried_) Fail("the auto start", "the program never ended");
         due_.clear();
-        g_world.dataFileState = DataFileState::Readable;
+        fileHolds_ = 0;
+        fileEmptyUntil_ = 0;
+        UpdateFileState();
         programHeldUntil_ = 0;
         g_world.nowMs += Between(60 * kSecond, 3600 * kSecond);
     }
@@ -470,21 +917,28 @@ private:
         return false;
     }
     void Trace(const std::string& what) {
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%10.3f s  ", static_cast<double>(g_world.nowMs) / 1000);
+        const LocalTime t = SimulatedLocalTime();
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%11.3f s  %04d/%02d/%02d %02d:%02d:%02d  ",
+                      static_cast<double>(g_world.nowMs) / 1000, t.year, t.month, t.day, t.hour, t.minute, t.second);
         trace_.push_back(stamp + what);
-        if (trace_.size() > 40) trace_.pop_front();
+        if (trace_.size() > 60) trace_.pop_front();
     }
     void Report() const {
         std::printf("FAILED seed %" PRIu64 " (%s), night %d, at %.3f s: %s: %s\n", seed_,
-                    kModeNames[static_cast<int>(mode_)], night_, static_cast<double>(g_world.nowMs) / 1000,
+                    kModeNames[static_cast<int>(kind_)], night_, static_cast<double>(g_world.nowMs) / 1000,
                     failure_.invariant.c_str(), failure_.detail.c_str());
+        if (kind_ == Mode::BackupMonitor) {
+            const std::string days = weekly_ ? std::string("weekly on ") + kDayNames[closeWeekday_] : "daily";
+            std::printf("  close-downs %s at %s for %s\n", days.c_str(), ClockText(closeMinute_).c_str(),
+                        ClockText(periodMinutes_).c_str());
+        }
         std::printf("  replay: simulation --seed %" PRIu64 "\n  the last steps:\n", seed_);
         for (const std::string& line : trace_) std::printf("    %s\n", line.c_str());
     }
 
     uint64_t seed_;
-    Mode mode_;
+    Mode kind_;  // the nights this seed runs
     int nights_;
     std::mt19937_64 rng_;
     int night_ = 0;
@@ -492,25 +946,82 @@ private:
     std::deque<std::string> trace_;
     bool failed_ = false;
     Failure failure_;
+    int64_t sleptMs_ = 0;
 
+    // The program of ours that runs, if one does.
+    Mode program_ = Mode::CrashWatch;
+    bool running_ = false;
+    int64_t programStartedAt_ = 0;
+    bool switchToBackup_ = false;
+
+    // The server and the file.
     bool properlyClosed_ = false;
+    int serverRuns_ = 0;
     int64_t crashedAt_ = -1;
     int64_t restartableSince_ = -1;
     int64_t outageFrom_ = -1;  // the crash whose restart's window has not come yet
     int64_t longestOutage_ = 0;
     int64_t busyUntil_ = 0;
+    int fileHolds_ = 0;
+    int64_t fileEmptyUntil_ = 0;
+    int64_t fileUnreadableSince_ = 0;
     int64_t programHeldUntil_ = 0;
-    int64_t restartDueAt_ = 0;
-    int64_t holdsEnd_ = 0;
+    DataFileState lastReadState_ = DataFileState::Readable;
+    int64_t lastReadMs_ = 0;
+    int readsThisTick_ = 0;
+
+    // The backup's schedule and the night's owed restart.
+    bool clockChangeSeed_ = false;  // the seed's nights meet a change of the clocks
+    bool weekly_ = false;
+    int closeWeekday_ = 0;
     int64_t closeMinute_ = 0, periodMinutes_ = 0;
+    int64_t dueLocal_ = 0;           // on the local clock
+    std::string expectedRecord_;
+    bool owed_ = false;              // neither made nor settled yet
+    bool durable_ = false;           // a backup monitor has known it long enough to record it
+    bool dueReached_ = false;
+    // When it came due, or the machine woke to find it due; and from then, or
+    // from when the restart could be made (-1: its server did not live to show
+    // its window), to the window of the restart.
+    int64_t dueAt_ = 0;
+    bool awaitingDueWindow_ = false;
+    int64_t readySinceForWindow_ = 0;
+    int64_t longestDueToWindow_ = 0, longestReadyToWindow_ = 0;
+    int readableReadsInARow_ = 0;
+    int64_t owedRestartableSince_ = -1;
+    int64_t owedRestartBound_ = kOwedRestartBound;
+    int64_t silentSince_ = -1;
+    bool programSaidInSpell_ = false;
+    bool lostRestartHandled_ = false;
+    bool rebootPending_ = false, rebootDue_ = false, sleepDue_ = false, killDue_ = false, noDue_ = false;
 
     bool started_ = false, startedByOperator_ = false, sessionQueried_ = false, sessionEnded_ = false;
-    bool serverRanAtDue_ = false, ended_ = false;
+    bool ended_ = false, operatorSaidNo_ = false;
 };
 
 // A seed names its run: the run mode by its remainder, and the nights of a run.
 const int kNightsPerRun = 73;  // five seeds a mode make a year
 Mode ModeOf(uint64_t seed) { return static_cast<Mode>(seed % 3); }
+
+// The simulated calendar is the C library's, day by day across the years the seeds use.
+bool CalendarAgrees() {
+    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.start = {1970, 1, 1, 0, 0, 0, 4};
+    for (int64_t days = DaysFromCivil(2020, 1, 1); days < DaysFromCivil(2040, 1, 1); ++days) {
+        const std::time_t seconds = static_cast<std::time_t>(days * 86400 + 86399);
+        std::tm expected;
+        gmtime_r(&seconds, &expected);
+        const LocalTime t = LocalTimeAt(days * kDay + 86399 * kSecond);
+        if (t.year != expected.tm_year + 1900 || t.month != expected.tm_mon + 1 || t.day != expected.tm_mday ||
+            t.dayOfWeek != expected.tm_wday || t.hour != 23 || t.minute != 59 || t.second != 59 ||
+            DaysFromCivil(t.year, t.month, t.day) != days) {
+            std::printf("the simulated calendar gives %04d/%02d/%02d (weekday %d) for day %" PRId64 "\n", t.year,
+                        t.month, t.day, t.dayOfWeek, days);
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -524,9 +1035,10 @@ int main(int argc, char** argv) {
             count = 3 * std::strtoull(argv[i + 1], nullptr, 10);
         }
     }
+    if (!CalendarAgrees()) return 1;
     int failures = 0;
     double nights = 0, simulatedSeconds = 0;
-    int64_t longestOutage = 0;
+    int64_t longestOutage = 0, longestDueToWindow = 0, longestReadyToWindow = 0;
     const auto began = std::chrono::steady_clock::now();
     for (uint64_t seed = first; seed < first + count; ++seed) {
         Simulation run(seed, ModeOf(seed), kNightsPerRun);
@@ -534,11 +1046,15 @@ int main(int argc, char** argv) {
         nights += run.nightsRun();
         simulatedSeconds += static_cast<double>(run.simulatedMs()) / 1000;
         longestOutage = std::max(longestOutage, run.longestOutageMs());
+        longestDueToWindow = std::max(longestDueToWindow, run.longestDueToWindowMs());
+        longestReadyToWindow = std::max(longestReadyToWindow, run.longestReadyToWindowMs());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("%" PRIu64 " seeds, %.0f simulated nights (%.0f simulated days) in %.1f s, %.0f nights a second; "
-                "longest outage, crash to server window: %.1f s; %d failed\n",
+                "longest outage, crash to server window: %.1f s; longest due moment to server window: %.1f s "
+                "(%.1f s from when the restart could be made); %d failed\n",
                 count, nights, simulatedSeconds / 86400, seconds, nights / seconds,
-                static_cast<double>(longestOutage) / 1000, failures);
+                static_cast<double>(longestOutage) / 1000, static_cast<double>(longestDueToWindow) / 1000,
+                static_cast<double>(longestReadyToWindow) / 1000, failures);
     return failures == 0 ? 0 : 1;
 }

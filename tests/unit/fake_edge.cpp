@@ -63,6 +63,8 @@ void StartProgramAgain(int runMode) {
     FakeWorld fresh;
     fresh.nowMs = g_world.nowMs;
     fresh.start = g_world.start;
+    fresh.clockOffsetMs = g_world.clockOffsetMs;
+    fresh.clockSteps = g_world.clockSteps;
     fresh.data = g_world.data;
     fresh.serverAppearsAt = g_world.serverAppearsAt;
     fresh.serverGoesAt = g_world.serverGoesAt;
@@ -89,19 +91,49 @@ int RunTicks(int count) {
     return ran;
 }
 
-LocalTime SimulatedLocalTime() {
+namespace {
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+}  // namespace
+
+int64_t DaysFromCivil(int year, int month, int day) {
+    const int64_t y = year - (month <= 2 ? 1 : 0);
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+}
+
+LocalTime LocalTimeAt(int64_t localMs) {
     const LocalTime& s = g_world.start;
-    int64_t seconds = s.hour * 3600 + s.minute * 60 + s.second + g_world.nowMs / 1000;
-    const int64_t days = seconds / 86400;
-    seconds %= 86400;
-    LocalTime t = s;
-    t.day = s.day + static_cast<int>(days);
-    t.dayOfWeek = static_cast<int>((s.dayOfWeek + days) % 7);
-    t.hour = static_cast<int>(seconds / 3600);
-    t.minute = static_cast<int>(seconds / 60 % 60);
-    t.second = static_cast<int>(seconds % 60);
+    const int64_t seconds = s.hour * 3600 + s.minute * 60 + s.second + FloorDiv(localMs, 1000);
+    const int64_t days = FloorDiv(seconds, 86400);
+    const int64_t secondOfDay = seconds - days * 86400;
+    const int64_t date = DaysFromCivil(s.year, s.month, s.day) + days + 719468;
+    const int64_t era = FloorDiv(date, 146097);
+    const int64_t dayOfEra = date - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    LocalTime t;
+    t.day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    t.month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    t.year = static_cast<int>(yearOfEra + era * 400 + (t.month <= 2 ? 1 : 0));
+    t.dayOfWeek = static_cast<int>(((s.dayOfWeek + days) % 7 + 7) % 7);
+    t.hour = static_cast<int>(secondOfDay / 3600);
+    t.minute = static_cast<int>(secondOfDay / 60 % 60);
+    t.second = static_cast<int>(secondOfDay % 60);
     return t;
 }
+
+int64_t SimulatedLocalMs() {
+    while (!g_world.clockSteps.empty() && g_world.clockSteps.begin()->first <= g_world.nowMs) {
+        g_world.clockOffsetMs += g_world.clockSteps.begin()->second;
+        g_world.clockSteps.erase(g_world.clockSteps.begin());
+    }
+    return g_world.nowMs + g_world.clockOffsetMs;
+}
+
+LocalTime SimulatedLocalTime() { return LocalTimeAt(SimulatedLocalMs()); }
 
 // ---- environment ----
 LocalTime ReadLocalTime() { return SimulatedLocalTime(); }

@@ -14,9 +14,17 @@
 #include "files/log_messages.h"
 
 struct FakeWorld {
-    // Simulated time: milliseconds since `start`.
+    // Simulated time: milliseconds since `start`, as the tick count counts them.
     int64_t nowMs = 0;
+    // The local clock at nowMs 0. Its weekday counts on from dayOfWeek as given,
+    // so a test may name any weekday for a date.
     LocalTime start = {2026, 12, 14, 9, 0, 0, 1};  // Monday 09:00:00
+    // How far the local clock stands ahead of start + nowMs: a machine that
+    // slept moves it on, daylight saving by an hour either way. clockSteps
+    // change it at a given nowMs (key) by a given amount (value), so that the
+    // clock jumps at its moment even inside a tick.
+    int64_t clockOffsetMs = 0;
+    std::map<int64_t, int64_t> clockSteps;
 
     // The data file, "SECTION/KEY" -> value, read as the INI text it makes.
     std::map<std::string, std::string> data;
@@ -114,4 +122,13 @@ void StartProgramAgain(int runMode);
 // early once the loop has been ended or the timer stopped. Returns ticks run.
 int RunTicks(int count);
 
+// The local clock now, and as milliseconds since start on that clock (both
+// take in the clock steps that are due).
 LocalTime SimulatedLocalTime();
+int64_t SimulatedLocalMs();
+// The local clock that many milliseconds after start, by the calendar
+// (months, years, leap years).
+LocalTime LocalTimeAt(int64_t localMs);
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar; a day
+// past its month's end counts on into the next.
+int64_t DaysFromCivil(int year, int month, int day);

@@ -169,12 +169,8 @@ TEST(ScheduledRestart, ServerAlreadyRunningWhenDue) {
     BackupWorld(Monday(14, 0), "MON", "10:00", "01:00");
     g_world.ServerRunsFromNow();
     RunTicks(20);
-    // Found at the due moment: the restart is settled, its record goes.
-    EXPECT_EQ(g_world.events, (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
-                                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 11:00",
-                                                        "remove AUTOCLOSE/RESTARTDUE",
-                                                        "remove AUTOCLOSE/RESTARTDUEHWND", "enddialog",
-                                                        "quit 0"}));
+    // A running server is owed nothing: no record, and the wait ends at the due moment.
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"enddialog", "quit 0"}));
     EXPECT_EQ(g_world.exitCode, 0);
     EXPECT_FALSE(g_world.timerStopped);
 }
