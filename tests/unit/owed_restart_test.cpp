@@ -268,3 +268,39 @@ TEST(OwedRecord, CrashWatchResumesAnOwedRestartOncePerRecord) {
         }
     }
 }
+
+// A file first read after midnight (the backup held it, the machine slept):
+// the restart day counts from when the wait began, not from the first read.
+TEST(OwedRecord, AFileFirstReadAfterMidnightStillOwesYesterdaysRestart) {
+    BackupWorld(Monday(23, 4), "MON", "23:04", "00:18");
+    g_world.dataFileState = DataFileState::Busy;
+    RunTicks(60 * 60);  // 00:04 on Tuesday
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    g_world.dataFileState = DataFileState::Readable;
+    RunTicks(5);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    EXPECT_TRUE(g_world.Has("write AUTOCLOSE/RESTARTDUE=2026/12/14 23:22"));
+}
+
+// A server started by hand since the close-down owes nothing: its handle is
+// never recorded, however the wait ends.
+TEST(OwedRecord, NothingRecordedBesideAServerStartedByHand) {
+    const struct {
+        const char* name;
+        bool windowYet;
+    } cases[] = {{"its window there", true}, {"its program only, its window still to come", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupWorld(Monday(21, 0), "MON", "21:00", "02:45");
+        g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 23:45");
+        g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+        RunTicks(5);
+        // Started by hand: it publishes another handle.
+        g_world.Set("SERVER/HWND", "5555");
+        g_world.programStartsAt = g_world.nowMs;
+        if (c.windowYet) g_world.ServerRunsFromNow();
+        RunTicks(20);
+        EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUEHWND"], "4242");
+        EXPECT_EQ(g_world.Count("write AUTOCLOSE/RESTARTDUE"), 0);
+    }
+}
