@@ -8,7 +8,6 @@
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/run_mode.h"
-#include "supervision/server_program.h"
 
 namespace {
 // Whether the file holds a record, as the last read or write left it, and the
@@ -16,8 +15,10 @@ namespace {
 struct OwedRecord {
     bool inFile;
     char written[kMomentTextCapacity];
+    bool handleRead;
+    char handle[kCapRestartDueHwnd];  // as the first read found it
 };
-OwedRecord g_record = {false, ""};
+OwedRecord g_record = {false, "", false, ""};
 
 // A day name alone comes round every week: a server that closes down on one
 // weekday only would be restarted once and never again. The date pins it.
@@ -78,24 +79,29 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, c
 // The due moment goes into the data file, so that a reboot, a crash or a kill
 // of this program does not lose it. The handle first: a due moment without
 // its handle is no record.
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, bool serverLookedFor) {
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
     if (owed.fromRecord || owed.madeToday || IsNeverDue(owed.due) || g_runMode != RunMode::BackupMonitor)
         return;
     char text[kMomentTextCapacity];
     FormatMoment(owed.due, text);
     DueMoment check;
     if (!ParseMoment(text, &check) || std::strcmp(text, g_record.written) == 0) return;
-    // A server running now, started since the close-down (its window may not
-    // be there yet), owes nothing: a record of its handle would have its next
-    // proper close-down restarted.
-    if (!serverLookedFor && (ProbeFaxServer() || FaxServerProgramRuns())) return;
+    // A server started since the close-down owes nothing: a record of its
+    // handle would have its next proper close-down restarted. A program still
+    // closing without its window is the server that closed down.
+    if (std::strcmp(keys.hwnd, g_record.handle) != 0 || ProbeFaxServer()) return;
     WriteDataString(kSectionAutoClose, kKeyRestartDueHwnd, keys.hwnd);
     WriteDataString(kSectionAutoClose, kKeyRestartDue, text);
     CopyText(g_record.written, sizeof g_record.written, text);
     g_record.inFile = true;
 }
 
-void NoteOwedRecordRead(const ScheduleKeys& keys) { g_record.inFile = keys.record[0] != '\0'; }
+void NoteOwedRecordRead(const ScheduleKeys& keys) {
+    g_record.inFile = keys.record[0] != '\0';
+    if (g_record.handleRead) return;
+    g_record.handleRead = true;
+    CopyText(g_record.handle, sizeof g_record.handle, keys.hwnd);
+}
 
 void RemoveOwedRecord() {
     if (!g_record.inFile) return;
@@ -126,4 +132,4 @@ void SettleOwedRestart() {
     RemoveOwedRecord();
 }
 
-void ResetOwedRestart() { g_record = OwedRecord{false, ""}; }
+void ResetOwedRestart() { g_record = OwedRecord{false, "", false, ""}; }

@@ -42,12 +42,12 @@ struct OwedRestart {
 // slept) does not move the restart to next week.
 OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, const LocalTime& waitBegan);
 
-// The backup monitor records the due moment once two reads agree, while the
-// server's window is not there; nothing else records it. A read tells whether
-// the record is there.
-// serverLookedFor: the caller has just found neither the server's window nor
-// its program, so they are not looked for again.
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, bool serverLookedFor);
+// The backup monitor records the due moment once two reads agree, for the
+// server that closed down: not while a server's window is there, nor once
+// the published handle differs from the one this process first read (a
+// server has run since). Nothing else records it.
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys);
+// Each read: whether the record is there, and the first read's handle.
 void NoteOwedRecordRead(const ScheduleKeys& keys);
 // The record leaves the file, when it is there.
 void RemoveOwedRecord();

@@ -174,7 +174,7 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const Schedu
     EndSpell(&g_program);
     // Recorded before the launch at the latest: a launch left pending must
     // outlive a reboot too.
-    RecordOwedRestart(owed, keys, true);
+    RecordOwedRestart(owed, keys);
     RestartServer(now, owed.schedule);
     // Pending now: the status line says so, and stands until the launch.
     return !g_pendingLaunch.pending;
@@ -213,7 +213,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     }
     const OwedRestart owed = WorkOutOwedRestart(keys, now, g_waitBegan.at);
     g_lastDue = LastDue{true, owed.due};
-    if (agreed) RecordOwedRestart(owed, keys, false);
+    if (agreed) RecordOwedRestart(owed, keys);
 
     if (warmUpPassed && IsPast(now, owed.due) && agreed && !ActOnDueRestart(now, owed, keys)) return;
     ShowStatusLines(owed.due, keys.closedAt);

@@ -813,14 +813,12 @@ private:
         }
     }
 
-    // The backup monitor has read the keys twice in a row with the server's
-    // program gone: from then on it knows the restart it owes, and so must the
-    // data file. (While a server's program runs, one started since the
-    // close-down may be about to show its window, and nothing is recorded.)
+    // The backup monitor has read the keys twice in a row: from then on it knows
+    // the restart it owes, and so must the data file.
     void NoteReads() {
         if (!running_ || program_ != Mode::BackupMonitor || readsThisTick_ == 0) return;
         readableReadsInARow_ = lastReadState_ == DataFileState::Readable ? readableReadsInARow_ + 1 : 0;
-        if (owed_ && readableReadsInARow_ >= 2 && !durable_ && !ProgramUp()) {
+        if (owed_ && readableReadsInARow_ >= 2 && !durable_) {
             durable_ = true;
             Trace("world: the owed restart is known");
         }
