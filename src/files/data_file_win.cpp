@@ -12,6 +12,15 @@ namespace {
 char g_dataFilePath[kDataFilePathCapacity];  // "" when the directory was too long
 
 bool HavePath() { return g_dataFilePath[0] != '\0'; }
+
+bool ReadChunkFromFile(void* source, char* buffer, size_t capacity, size_t* got) {
+    DWORD count = 0;
+    // A range locked by another program fails here, though the open succeeded.
+    if (!ReadFile(*static_cast<HANDLE*>(source), buffer, static_cast<DWORD>(capacity), &count, nullptr))
+        return false;
+    *got = count;
+    return true;
+}
 }  // namespace
 
 void InitDataFilePath() {
@@ -27,15 +36,6 @@ void InitDataFilePath() {
 // Windows' codes behind the portable decision.
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND,
               "error codes");
-
-bool ReadChunkFromFile(void* source, char* buffer, size_t capacity, size_t* got) {
-    DWORD count = 0;
-    // A range locked by another program fails here, though the open succeeded.
-    if (!ReadFile(*static_cast<HANDLE*>(source), buffer, static_cast<DWORD>(capacity), &count, nullptr))
-        return false;
-    *got = count;
-    return true;
-}
 
 DataFileState ReadDataFile(DataFileRead* read) {
     DataFileState state = DataFileState::Missing;

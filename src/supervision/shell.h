@@ -21,7 +21,7 @@ bool WindowsEndingSession();
 // Sets the text of IDC_STATUS_TEXT, IDC_CLOSED_TEXT or IDC_CLOCK_TEXT.
 void SetDialogText(int controlId, const char* text);
 
-// True while a backup monitor or an auto start runs in this session (its role
+// True while a backup monitor or an auto start runs in this Windows session (its role
 // is taken).
 bool ServerStartRoleTaken();
 

@@ -129,6 +129,18 @@ TEST(OwedRecord, WrittenOnceAgreedKeptOrClearedByHowTheWaitEnds) {
     }
 }
 
+// An operator's word on a file that could not be read whole: the record may be
+// there all the same, and goes.
+TEST(OwedRecord, SettledOnAFileNotReadWhole) {
+    for (DataFileState state : {DataFileState::Busy, DataFileState::Empty}) {
+        BackupWorld(Monday(21, 0), "MON", "21:00", "02:45");
+        g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 23:45");
+        g_world.dataFileState = state;
+        SettleOwedRestart();
+        EXPECT_EQ(g_world.data.count("AUTOCLOSE/RESTARTDUE"), 0u) << static_cast<int>(state);
+    }
+}
+
 TEST(OwedRecord, ClearedByTheAbortOnAMissingPeriod) {
     BackupWorld(Monday(21, 0), "MON", "21:00", "02:45");
     g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 23:45");
@@ -174,19 +186,36 @@ TEST(OwedRecord, HonouredOnlyForTheseKeysAndThisRunOfTheServer) {
     }
 }
 
-// A backup holding the file past midnight: the restart follows at 00:15, not a week later.
+// A backup holding the file past midnight: the restart follows once it can be
+// read, not a week later, whether the restart was known before the hold or the
+// file was held from the start (the restart day counts from when the wait began).
 TEST(OwedRecord, RestartHeldPastMidnightIsMadeOnceTheFileCanBeRead) {
-    BackupWorld(Monday(23, 40), "MON", "21:00", "02:45");
-    RunTicks(60);
-    g_world.dataFileState = DataFileState::Busy;
-    RunTicks(5 * 60);  // 23:46
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Restart overdue - waiting for the data file...");
-    RunTicks(29 * 60);  // 00:15
-    EXPECT_EQ(g_world.Count("launch "), 0);
-    g_world.dataFileState = DataFileState::Readable;
-    RunTicks(5);
-    EXPECT_EQ(g_world.Count("launch "), 1);
-    EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTARTDATE=2026/12/15"));
+    const struct {
+        const char* name;
+        LocalTime start;
+        const char* closeTime;
+        const char* period;
+        int readableTicks, busyTicks;  // before 00:15 (or 00:04) on Tuesday
+        bool overdueShown;
+        const char* record;
+    } cases[] = {
+        {"known before the hold", Monday(23, 40), "21:00", "02:45", 60, 34 * 60, true, "2026/12/14 23:45"},
+        {"held from the start", Monday(23, 4), "23:04", "00:18", 0, 60 * 60, false, "2026/12/14 23:22"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupWorld(c.start, "MON", c.closeTime, c.period);
+        RunTicks(c.readableTicks);
+        g_world.dataFileState = DataFileState::Busy;
+        RunTicks(c.busyTicks);
+        EXPECT_EQ(g_world.Count("launch "), 0);
+        EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT] == "Restart overdue - waiting for the data file...", c.overdueShown);
+        g_world.dataFileState = DataFileState::Readable;
+        RunTicks(5);
+        EXPECT_EQ(g_world.Count("launch "), 1);
+        EXPECT_TRUE(g_world.Has(std::string("write AUTOCLOSE/RESTARTDUE=") + c.record));
+        EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTARTDATE=2026/12/15"));
+    }
 }
 
 // Recorded as made only once made: a failed launch and a reboot leave it owed.
@@ -269,26 +298,18 @@ TEST(OwedRecord, CrashWatchResumesAnOwedRestartOncePerRecord) {
     }
 }
 
-// A file first read after midnight (the backup held it, the machine slept):
-// the restart day counts from when the wait began, not from the first read.
-TEST(OwedRecord, AFileFirstReadAfterMidnightStillOwesYesterdaysRestart) {
-    BackupWorld(Monday(23, 4), "MON", "23:04", "00:18");
-    g_world.dataFileState = DataFileState::Busy;
-    RunTicks(60 * 60);  // 00:04 on Tuesday
-    EXPECT_EQ(g_world.Count("launch "), 0);
-    g_world.dataFileState = DataFileState::Readable;
-    RunTicks(5);
-    EXPECT_EQ(g_world.Count("launch "), 1);
-    EXPECT_TRUE(g_world.Has("write AUTOCLOSE/RESTARTDUE=2026/12/14 23:22"));
-}
-
 // A server started by hand since the close-down owes nothing: its handle is
 // never recorded, however the wait ends.
 TEST(OwedRecord, NothingRecordedBesideAServerStartedByHand) {
     const struct {
         const char* name;
         bool windowYet;
-    } cases[] = {{"its window there", true}, {"its program only, its window still to come", false}};
+        const char* handle;  // published since the backup monitor's first read
+    } cases[] = {
+        {"its window there", true, "5555"},
+        {"its program only, its window still to come", false, "5555"},
+        {"its window there, started before the backup monitor", true, "4242"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BackupWorld(Monday(21, 0), "MON", "21:00", "02:45");
@@ -296,7 +317,7 @@ TEST(OwedRecord, NothingRecordedBesideAServerStartedByHand) {
         g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
         RunTicks(5);
         // Started by hand: it publishes another handle.
-        g_world.Set("SERVER/HWND", "5555");
+        g_world.Set("SERVER/HWND", c.handle);
         g_world.programStartsAt = g_world.nowMs;
         if (c.windowYet) g_world.ServerRunsFromNow();
         RunTicks(20);
