@@ -22,11 +22,17 @@ void OnCreate() {
     WriteRestartLog(SupervisionLogLine(g_runMode));
 }
 
-// Close and destroy alike: stop the timer and end the loop, nothing logged.
-// A close asked for from outside (taskkill without /F) is an operator's word:
-// a restart owed after an automatic close-down is given up with it.
+// Close and destroy alike: stop the timer and end the loop. A close asked
+// for from outside (taskkill without /F) is an operator's word: it is logged,
+// and a restart owed after an automatic close-down is given up with it. Said
+// once, however many closes arrive before the loop ends.
 void OnCloseOrDestroy(HWND window, bool operatorsWord) {
-    if (operatorsWord) SettleOwedRestart();
+    static bool closingOnRequest = false;
+    if (operatorsWord && !closingOnRequest) {
+        closingOnRequest = true;
+        WriteRestartLog(LogMessage::ClosingOnRequest);
+        SettleOwedRestart();
+    }
     KillTimer(window, g_supervisionTimer);
     PostQuitMessage(kExitWithoutStart);
 }

@@ -40,6 +40,7 @@ void RestartServerNow() {
     // The session's end is asked again, since the wait handled no message; the
     // wait's last look found the program gone.
     if (ServerStartsHeld()) return;
+    WriteRestartLog(LogMessage::RestartingOnRequest);
     const LaunchResult result = LaunchFullPathThroughOpenGate();
     // Not started: the program stays, and the button may be pressed again.
     if (result == LaunchResult::Failed) {

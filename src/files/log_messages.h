@@ -20,6 +20,7 @@ enum class LogMessage {
     ClosedManually,
     ClosingWithWindows,
     ClosingDown,
+    ClosingOnRequest,
     ServerStarted,
     ImproperCloseDown,
     RestartingAfterCrash,
@@ -27,11 +28,14 @@ enum class LogMessage {
     RestartingAfterDelay,
     ResumingOwedRestart,
     ProgramWithoutWindow,
+    RestartingOnRequest,
     NoCloseTime,
     NoRestartPeriod,
     LaunchFailedRetrying,
     RestartNowFailed,
     DataFileUnreadable,
+    ServerNotResponding,
+    ServerRespondingAgain,
     Count
 };
 

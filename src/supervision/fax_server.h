@@ -10,6 +10,12 @@ extern const char kServerBareName[];  // "faxserver.exe", left to the shell's se
 // True while a top-level window of class "Velmora_Server_Class" exists.
 bool ProbeFaxServer();
 
+// False while the server's window is there and its program has not taken its
+// messages for a while (Windows' own judgement, a few seconds): asked without
+// sending it anything, so the caller never waits on a hung server. True when
+// the window is not there.
+bool FaxServerResponds();
+
 // Whether a launch may be made now. Nothing is launched while the session
 // ends (Held), however long the caller waited since it last looked, nor while
 // the server's program runs without its window (ProgramRuns: still starting,

@@ -3,7 +3,16 @@
 
 #include "supervision/fax_server.h"
 
-bool ProbeFaxServer() { return FindWindowA("Velmora_Server_Class", nullptr) != nullptr; }
+namespace {
+const char kServerClass[] = "Velmora_Server_Class";
+}  // namespace
+
+bool ProbeFaxServer() { return FindWindowA(kServerClass, nullptr) != nullptr; }
+
+bool FaxServerResponds() {
+    const HWND window = FindWindowA(kServerClass, nullptr);
+    return window == nullptr || !IsHungAppWindow(window);
+}
 
 // The raw launch, declared in fax_server.cpp alone: only StartFaxServer calls it.
 bool LaunchFaxServer(const char* file) {

@@ -15,6 +15,7 @@
 #include "supervision/run_mode.h"
 #include "supervision/owed_restart.h"
 #include "supervision/scheduled_restart.h"
+#include "supervision/server_response.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 
@@ -61,10 +62,15 @@ bool StartServerIfAbsent() {
     if (ProbeFaxServer()) {
         const bool ours = g_autoStart.awaitingWindow;
         g_autoStart = AutoStart{{0}, {false}, false, {false}};
-        if (!ours) return false;
+        if (!ours) {
+            // Beside a server it did not start, it watches that server.
+            LookAtServerResponse();
+            return false;
+        }
         EndAfterAutoStart();
         return true;
     }
+    ForgetServerResponse();
     if (!LaunchAttemptDue(&g_autoStart.retry)) return true;
     const LaunchResult result = StartFaxServer(kServerBareName);
     if (result == LaunchResult::Held) return true;
@@ -158,8 +164,10 @@ void RunCrashCheck(const LocalTime& now) {
     if (ProbeFaxServer()) {
         EndSpell(&g_crashProgram);
         NothingToRestart();
+        LookAtServerResponse();
         return;
     }
+    ForgetServerResponse();
     // A busy file says nothing of the server: look again on the next tick,
     // the counters kept, and start afresh on the two finds.
     DataFileRead read;
@@ -221,6 +229,7 @@ void OnServerStartedByHand() {
     g_pendingCrash.found = false;
     g_crashRestart = CrashRestart{false, {false}};
     EndSpell(&g_crashProgram);
+    ForgetServerResponse();
     g_tickCounter = 0;
 }
 
@@ -232,6 +241,7 @@ void ResetSupervisionCounters() {
     EndSpell(&g_crashProgram);
     g_autoStart = AutoStart{{0}, {false}, false, {false}};
     g_resumedFor[0] = '\0';
+    ForgetServerResponse();
 }
 
 void OnSupervisionTick() {

@@ -280,6 +280,31 @@ int Responsive(double seconds) {
     }
 }
 
+// Sends WM_NULL to the main window every quarter second, each allowed 1 s,
+// until a file "stop-ping" appears in the current directory or the time is
+// up; prints how many were sent, how many went unanswered (each as
+// "unanswered_at=<ms since the first>"), and the longest answer.
+int PingMain(double seconds) {
+    HWND main = MainWindow();
+    if (main == nullptr) return 1;
+    const DWORD start = GetTickCount();
+    unsigned long pings = 0, unanswered = 0, longest = 0;
+    while (GetTickCount() - start < seconds * 1000 &&
+           GetFileAttributesA("stop-ping") == INVALID_FILE_ATTRIBUTES) {
+        const DWORD sent = GetTickCount();
+        DWORD_PTR result;
+        ++pings;
+        if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
+            ++unanswered;
+            std::printf("unanswered_at=%lu\n", static_cast<unsigned long>(sent - start));
+        }
+        longest = std::max(longest, static_cast<unsigned long>(GetTickCount() - sent));
+        Sleep(250);
+    }
+    std::printf("pings=%lu\nunanswered=%lu\nlongest_ms=%lu\n", pings, unanswered, longest);
+    return 0;
+}
+
 // Holds a file for the given time: open without write sharing, with no sharing
 // at all ("exclusive"), or shared but with every byte locked ("lock"), as a
 // tool that locks a whole file would.
@@ -490,6 +515,7 @@ int main(int argc, char** argv) {
     if (command == "minimize") return Minimize();
     if (command == "first-status") return FirstStatus(seconds);
     if (command == "responsive") return Responsive(seconds);
+    if (command == "ping-main") return PingMain(seconds);
     if (command == "clock-ticks" && argc >= 4) return ClockTicks(std::atoi(argv[2]), std::atof(argv[3]));
     if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
     if (command == "rewrite" && argc >= 5) return RewriteDataFile(argv[2], std::atof(argv[3]), std::atoi(argv[4]));

@@ -7,10 +7,12 @@
 //   publish_hwnd    1: write the window handle to [SERVER] HWND of the data file (0)
 //   linger_ms       stay this long after the window has closed, as a server
 //                   closing its lines and files does (0)
+//   hang_on_flag    1: while a file hang.flag lies beside it, its window
+//                   thread sleeps and takes no message, as a hung server (0)
 // Each start appends "start|<tick>|<command line>|<current directory>" to
 // launches.txt beside it, "gone|<tick>" when its window has closed and
 // "exit|<tick>" just before the program ends (<tick> is GetTickCount, which
-// all processes share).
+// all processes share); "hung|<tick>" and "answering|<tick>" around a hang.
 #include <windows.h>
 
 #include <cstdio>
@@ -68,10 +70,30 @@ void PublishHandle(HWND window) {
     WritePrivateProfileStringA("SERVER", "HWND", value, data);
 }
 
+const UINT_PTR kLifetimeTimer = 1;
+const UINT_PTR kHangTimer = 2;
+
+bool HangFlagThere() {
+    char flag[MAX_PATH + 32];
+    BesideMe(flag, sizeof flag, "hang.flag");
+    return GetFileAttributesA(flag) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Inside a message, so the thread takes none until the flag has gone.
+void HangWhileFlagged() {
+    if (!HangFlagThere()) return;
+    RecordTick("hung");
+    while (HangFlagThere()) Sleep(100);
+    RecordTick("answering");
+}
+
 LRESULT CALLBACK ServerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TIMER:
-        DestroyWindow(window);
+        if (wParam == kHangTimer)
+            HangWhileFlagged();
+        else
+            DestroyWindow(window);
         return 0;
     case WM_DESTROY:
         RecordTick("gone");
@@ -107,7 +129,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                   400, 300, 300, 120, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
     if (Setting("publish_hwnd", 0)) PublishHandle(window);
-    if (lifetime > 0) SetTimer(window, 1, static_cast<UINT>(lifetime), nullptr);
+    if (lifetime > 0) SetTimer(window, kLifetimeTimer, static_cast<UINT>(lifetime), nullptr);
+    if (Setting("hang_on_flag", 0)) SetTimer(window, kHangTimer, 200, nullptr);
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);

@@ -47,6 +47,7 @@ EVENTS = {
     "Autostart system is being closed down manually...": ("information", 1022),
     "Autostart is closing down with Windows...": ("information", 1023),
     "Autostart is now closing down...": ("information", 1024),
+    "Autostart is closing down on request...": ("information", 1025),
     "Autostart HAS started fax server successfully...": ("information", 2001),
     "Autostart has identified improper fax server closedown...": ("warning", 2011),
     "Autostart is restarting fax server system...": ("information", 2012),
@@ -54,12 +55,17 @@ EVENTS = {
     "Autostart is restarting fax server system after specified delay period...": ("information", 2021),
     "Autostart is resuming the restart after an automatic close-down...": ("information", 2022),
     "Autostart finds the fax server program running without its window - waiting...": ("warning", 2031),
+    "Autostart is restarting fax server system on request...": ("information", 2041),
     "No close time specified - ABORTING...": ("error", 3001),
     "No restart period specified - ABORTING...": ("error", 3002),
     "Autostart could not start the fax server - retrying...": ("error", 3011),
     "Autostart could not start the fax server...": ("error", 3012),
     "Autostart cannot read the fax server data file - waiting...": ("error", 3021),
+    "Autostart finds the fax server not responding...": ("warning", 3031),
+    "Autostart finds the fax server responding again...": ("information", 3032),
 }
+ON_REQUEST = "Autostart is closing down on request..."
+RESTART_ON_REQUEST = "Autostart is restarting fax server system on request..."
 EVENT_TYPES = {1: "error", 2: "warning", 4: "information"}
 # Wine's event log writes each report to its debug channels: the call with its type and
 # id, then the insertion string on the channel class of its type.
@@ -448,7 +454,7 @@ def permanent_monitor_hidden(w):
     w.still_running(p)
     check_equal(w.driver("post-main", "close")[0], 0, "posting WM_CLOSE")
     check_equal(w.wait_exit(p), 0, "exit code")
-    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log after WM_CLOSE")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], ON_REQUEST], "log after WM_CLOSE")
 
 
 @scenario
@@ -669,7 +675,7 @@ def dialog_cancel(w):
 @scenario
 def restart_now_without_server(w):
     w.write_data(waiting_data())
-    p = w.start_app("/B")
+    p = w.start_app("/B", events=True)
     w.driver("dialog", "60")
     wait_for_record(w, waiting_due())
     w.driver("click", "3")
@@ -678,7 +684,8 @@ def restart_now_without_server(w):
     check_equal(owed_record(w), (None, None), "the record after Restart now")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTART_ON_REQUEST], "log")
+    w.check_events_follow_the_log(p)
     w.driver("server-up", "60")
     time.sleep(2)
     check_equal(len(w.launches()), 1, "launches")
@@ -946,6 +953,55 @@ def watch_running_server(w):
     return p
 
 
+NOT_RESPONDING = "Autostart finds the fax server not responding..."
+RESPONDING_AGAIN = "Autostart finds the fax server responding again..."
+
+
+@scenario
+def hung_server_is_told_and_left_be(w):
+    """A server whose window thread stops taking messages: the crash watch writes one line and a
+    warning once it has answered nothing for two minutes, one line and an information event once
+    it answers again, and neither ends nor restarts it. Its own window answers throughout."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    w.start_server(hang_on_flag=1)
+    p = w.start_app("/P", events=True)
+    w.wait_main_window()
+    w.wait_until(lambda: len(w.log_messages()) >= 2, 60, "the crash watch's start-up lines")
+    pinger = w.start_helper("ping-main", "900")
+    flag = w.path("hang.flag")
+    w.write(flag, "")
+    flagged = time.monotonic()
+    w.wait_until(lambda: w.launch_records("hung"), 60, "the stand-in to hang")
+    w.wait_until(lambda: NOT_RESPONDING in w.log_messages(), 400, "the not-responding line")
+    told = time.monotonic() - flagged
+    check(told >= 120, f"told {told:.0f} s after the hang began, before two minutes of looks")
+    print(f"   not responding told {told:.0f} s after the hang began", flush=True)
+    time.sleep(20)
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], NOT_RESPONDING], "log while hung")
+    os.remove(flag)
+    w.wait_until(lambda: w.launch_records("answering"), 60, "the stand-in to answer again")
+    w.wait_until(lambda: RESPONDING_AGAIN in w.log_messages(), 120, "the responding-again line")
+    w.write(os.path.join(w.root, "stop-ping"), "")
+    said = w.helper_output(pinger).splitlines()
+    pings = {k: v for k, _, v in (line.partition("=") for line in said) if k != "unanswered_at"}
+    misses = [int(line.partition("=")[2]) for line in said if line.startswith("unanswered_at=")]
+    print(f"   main window: {pings}, unanswered at {[round(t / 1000, 1) for t in misses]} s of pinging",
+          flush=True)
+    pinged = int(pings["pings"])
+    check(pinged >= 100, f"too few pings to tell: {pings}")
+    # A look that waited on the hung server would leave a ping unanswered at every look (one
+    # each 15 s); a loaded machine stalls Wine now and then on its own, so one in a hundred may go.
+    check(len(misses) <= pinged // 100, f"the main window left {len(misses)} of {pinged} pings unanswered within 1 s")
+    check_equal(len(w.launches()), 1, "starts of the server (ours only)")
+    check_equal(w.server_gone_ticks(), [], "the stand-in's window closing")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], NOT_RESPONDING, RESPONDING_AGAIN,
+                                   ON_REQUEST], "log")
+    w.check_events_follow_the_log(p)
+
+
 @scenario
 def second_crash_watch_shows_the_first(w):
     p = watch_running_server(w)
@@ -992,19 +1048,19 @@ def second_backup_monitor_leaves_the_first(w):
 
 
 @scenario
-def taskkill_ends_both_roles_quietly(w):
+def taskkill_ends_both_roles_on_request(w):
     """taskkill /im autostartup.exe, without /F, ends a backup monitor (its dialog shown) and a
-    crash watch (hidden) alike: exit code 0, nobody answering, no line, no launch; the record of
-    the owed restart goes, as with any operator's word.
+    crash watch (hidden) alike: exit code 0, nobody answering, one line and its event each, no
+    launch; the record of the owed restart goes, as with any operator's word.
 
     taskkill closes the status dialog as well as the main window, so the close question may
     show for a moment before the main window's close ends the program: whether a watcher
     catches it is a race, and nobody answers it here."""
     w.write_data(waiting_data())
     before = w.data_bytes()
-    backup = w.start_app("/B")
+    backup = w.start_app("/B", events=True)
     w.driver("dialog", "60")
-    watch = w.start_app("/P")
+    watch = w.start_app("/P", events=True)
     w.wait_until(lambda: len(w.log_messages()) >= 4, 60, "both copies' start-up lines")
     wait_for_record(w, waiting_due())
     lines = w.log_messages()
@@ -1013,7 +1069,9 @@ def taskkill_ends_both_roles_quietly(w):
     check_equal(rc, 0, "taskkill's exit code")
     check_equal(w.wait_exit(backup, 60), 0, "exit code of the backup monitor")
     check_equal(w.wait_exit(watch, 60), 0, "exit code of the crash watch")
-    check_equal(w.log_messages(), lines, "log")
+    check_equal(w.log_messages(), lines + [ON_REQUEST, ON_REQUEST], "log")
+    for p in (backup, watch):
+        check_equal(w.reported_events(p)[-1], ("information", 1025, ON_REQUEST), "the last event")
     check_equal(w.data_bytes(), before, "data file")
     check_equal(w.launches(), [], "launches")
 
@@ -1146,7 +1204,7 @@ def concurrent_log_appends(w):
     check_equal(messages[0], "older line", "the old line")
     counts = {m: messages.count(m) for m in set(messages)}
     check_equal(counts, {"older line": 1, first: 1500, second: 1500, STARTUP["/P"]: 1,
-                         SUPERVISION["/P"]: 1, STARTUP["/B"]: 1, SUPERVISION["/B"]: 1},
+                         SUPERVISION["/P"]: 1, STARTUP["/B"]: 1, SUPERVISION["/B"]: 1, ON_REQUEST: 2},
                 "lines by message")
 
 

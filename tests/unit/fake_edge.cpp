@@ -188,6 +188,11 @@ bool ProbeFaxServer() {
     return g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
 }
 
+bool FaxServerResponds() {
+    const bool window = g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
+    return !window || g_world.nowMs < g_world.serverHangsFrom || g_world.nowMs >= g_world.serverHangsUntil;
+}
+
 bool LaunchFaxServer(const char* file) {
     g_world.events.push_back(std::string("launch ") + file);
     if (g_world.onLaunch) return g_world.onLaunch();

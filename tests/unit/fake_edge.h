@@ -41,6 +41,10 @@ struct FakeWorld {
     // Called before each probe with its number (from 1), as beforeDataFileRead.
     std::function<void(int)> beforeProbe;
     int64_t serverGoesAt = INT64_MAX;
+    // While its window is there, the server answers nothing from hangsFrom
+    // until hangsUntil (Windows' judgement of a hung window, not its cause).
+    int64_t serverHangsFrom = INT64_MAX;
+    int64_t serverHangsUntil = INT64_MAX;
     // The server's program runs while its window is there, and besides from
     // programStartsAt until programEndsAt (starting before its window, or
     // ending after it).

@@ -7,8 +7,13 @@
 #include "app/command_line.h"
 #include "fake_edge.h"
 
+namespace {
+const char kOnRequest[] = "log Autostart is restarting fax server system on request...";
+}  // namespace
+
+// The line comes before the launch, so a launch that hangs or fails is still told.
 TEST(RestartNow, NoServerLaunchesAtOnce) {
-    const std::vector<std::string> launched = {"write RACS/AUTOSTARTOCCURED=1",
+    const std::vector<std::string> launched = {"write RACS/AUTOSTARTOCCURED=1", kOnRequest,
                                                "launch C:\\FAX\\FAXSERVER.EXE"};
     const std::vector<std::string> ended = {"stoptimer", "destroydialog", "quit 2"};
     const struct {
@@ -65,7 +70,7 @@ TEST(RestartNow, FailedLaunchStaysAndCanBePressedAgain) {
     g_world.launchFailures = 1;
     RestartServerNow();
     EXPECT_EQ(g_world.events,
-              (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1", "launch C:\\FAX\\FAXSERVER.EXE",
+              (std::vector<std::string>{"write RACS/AUTOSTARTOCCURED=1", kOnRequest, "launch C:\\FAX\\FAXSERVER.EXE",
                                         "log Autostart could not start the fax server..."}));
     EXPECT_EQ(g_world.exitCode, -1);
     EXPECT_FALSE(g_world.timerStopped);

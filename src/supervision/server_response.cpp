@@ -1,0 +1,41 @@
+// The not-responding spell of the server's window.
+#include "supervision/server_response.h"
+
+#include "base/environment.h"
+#include "files/log_messages.h"
+#include "supervision/fax_server.h"
+
+namespace {
+ResponseWatch g_watch = {false, 0, false};
+}  // namespace
+
+ResponseNews NoteServerResponse(ResponseWatch* watch, bool responds, uint32_t nowMs) {
+    if (responds) {
+        const bool told = watch->told;
+        *watch = ResponseWatch{false, 0, false};
+        return told ? ResponseNews::RespondingAgain : ResponseNews::Nothing;
+    }
+    if (!watch->notResponding) {
+        *watch = ResponseWatch{true, nowMs, false};
+        return ResponseNews::Nothing;
+    }
+    // Differences of the wrapping clock alone mean anything.
+    if (watch->told || nowMs - watch->sinceMs < kNotRespondingMs) return ResponseNews::Nothing;
+    watch->told = true;
+    return ResponseNews::NotResponding;
+}
+
+void LookAtServerResponse() {
+    switch (NoteServerResponse(&g_watch, FaxServerResponds(), ReadTickCountMs())) {
+    case ResponseNews::NotResponding:
+        WriteRestartLog(LogMessage::ServerNotResponding);
+        break;
+    case ResponseNews::RespondingAgain:
+        WriteRestartLog(LogMessage::ServerRespondingAgain);
+        break;
+    case ResponseNews::Nothing:
+        break;
+    }
+}
+
+void ForgetServerResponse() { g_watch = ResponseWatch{false, 0, false}; }
