@@ -41,7 +41,7 @@ void DestroyStatusDialog() {}
 void CloseDownMainWindow() {}
 void SetDialogText(int, const char* text) { CopyText(g_text, sizeof g_text, text); }
 bool ProbeFaxServer() { return true; }
-bool FaxServerResponds() { return true; }
+ServerWindowState FaxServerWindowState() { return ServerWindowState::Responding; }
 bool LaunchFaxServer(const char*) { return true; }
 bool FaxServerProgramRuns() { return true; }
 bool WindowsEndingSession() { return false; }

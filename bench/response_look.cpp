@@ -46,7 +46,7 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 double TimeLooks(bool* answers) {
     LARGE_INTEGER began, ended;
     QueryPerformanceCounter(&began);
-    for (int i = 0; i < kLooks; ++i) *answers = FaxServerResponds();
+    for (int i = 0; i < kLooks; ++i) *answers = FaxServerWindowState() == ServerWindowState::Responding;
     QueryPerformanceCounter(&ended);
     return 1e6 * Seconds(began, ended) / kLooks;
 }
@@ -74,7 +74,7 @@ int main() {
 
     PostMessageA(g_window, kHang, 60000, 0);
     const DWORD hungFrom = GetTickCount();
-    while (FaxServerResponds() && GetTickCount() - hungFrom < 30000) Sleep(10);
+    while (FaxServerWindowState() == ServerWindowState::Responding && GetTickCount() - hungFrom < 30000) Sleep(10);
     const DWORD judgedAfter = GetTickCount() - hungFrom;
     const double hungLook = TimeLooks(&answers);
     const double hungSend = TimeSends(20);

@@ -10,11 +10,12 @@ extern const char kServerBareName[];  // "faxserver.exe", left to the shell's se
 // True while a top-level window of class "Velmora_Server_Class" exists.
 bool ProbeFaxServer();
 
-// False while the server's window is there and its program has not taken its
-// messages for a while (Windows' own judgement, a few seconds): asked without
-// sending it anything, so the caller never waits on a hung server. True when
-// the window is not there.
-bool FaxServerResponds();
+// Whether the server's window is there and its program takes its messages
+// (NotResponding: it has taken none for a while, by Windows' own judgement of
+// a few seconds). Asked without sending it anything, so the caller never
+// waits on a hung server.
+enum class ServerWindowState { Absent, Responding, NotResponding };
+ServerWindowState FaxServerWindowState();
 
 // Whether a launch may be made now. Nothing is launched while the session
 // ends (Held), however long the caller waited since it last looked, nor while

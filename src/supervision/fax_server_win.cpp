@@ -9,9 +9,10 @@ const char kServerClass[] = "Velmora_Server_Class";
 
 bool ProbeFaxServer() { return FindWindowA(kServerClass, nullptr) != nullptr; }
 
-bool FaxServerResponds() {
+ServerWindowState FaxServerWindowState() {
     const HWND window = FindWindowA(kServerClass, nullptr);
-    return window == nullptr || !IsHungAppWindow(window);
+    if (window == nullptr) return ServerWindowState::Absent;
+    return IsHungAppWindow(window) ? ServerWindowState::NotResponding : ServerWindowState::Responding;
 }
 
 // The raw launch, declared in fax_server.cpp alone: only StartFaxServer calls it.

@@ -26,7 +26,12 @@ ResponseNews NoteServerResponse(ResponseWatch* watch, bool responds, uint32_t no
 }
 
 void LookAtServerResponse() {
-    switch (NoteServerResponse(&g_watch, FaxServerResponds(), ReadTickCountMs())) {
+    const ServerWindowState state = FaxServerWindowState();
+    if (state == ServerWindowState::Absent) {
+        ForgetServerResponse();
+        return;
+    }
+    switch (NoteServerResponse(&g_watch, state == ServerWindowState::Responding, ReadTickCountMs())) {
     case ResponseNews::NotResponding:
         WriteRestartLog(LogMessage::ServerNotResponding);
         break;
@@ -37,5 +42,7 @@ void LookAtServerResponse() {
         break;
     }
 }
+
+bool ServerResponseInDoubt() { return g_watch.notResponding; }
 
 void ForgetServerResponse() { g_watch = ResponseWatch{false, 0, false}; }

@@ -20,8 +20,14 @@ enum class ResponseNews { Nothing, NotResponding, RespondingAgain };
 ResponseNews NoteServerResponse(ResponseWatch* watch, bool responds, uint32_t nowMs);
 
 // The look itself, for the watch that sees the server's window there: asks
-// the window's program without waiting on it, and writes what it tells.
+// the window's program without waiting on it, and writes what it tells. A
+// window gone meanwhile ends the spell untold.
 void LookAtServerResponse();
+
+// True while the last look found the server not responding: the crash watch
+// then looks on every tick, not only at its checks, so the two minutes are
+// counted to the tick and the answer again is seen at once.
+bool ServerResponseInDoubt();
 
 // The server's window has gone (or another run begins): a spell ends untold.
 void ForgetServerResponse();

@@ -256,9 +256,15 @@ void OnSupervisionTick() {
     const bool permanent = g_runMode == RunMode::PermanentMonitor;
     if (g_tickCounter < kWarmUpTicks) {
         ++g_tickCounter;
-        if (permanent) return;
+        if (permanent) {
+            if (ServerResponseInDoubt()) LookAtServerResponse();
+            return;
+        }
     } else if (permanent) {
-        if (++g_crashCheckCounter < kCrashCheckInterval) return;
+        if (++g_crashCheckCounter < kCrashCheckInterval) {
+            if (ServerResponseInDoubt()) LookAtServerResponse();
+            return;
+        }
         RunCrashCheck(now);
         return;
     }

@@ -967,6 +967,8 @@ def hung_server_is_told_and_left_be(w):
     p = w.start_app("/P", events=True)
     w.wait_main_window()
     w.wait_until(lambda: len(w.log_messages()) >= 2, 60, "the crash watch's start-up lines")
+    # Pinged from once its loop runs: making its windows at start-up is no tick.
+    check_equal(w.driver("responsive", "60")[0], 0, "the program's windows answering")
     pinger = w.start_helper("ping-main", "900")
     flag = w.path("hang.flag")
     w.write(flag, "")

@@ -188,9 +188,13 @@ bool ProbeFaxServer() {
     return g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
 }
 
-bool FaxServerResponds() {
-    const bool window = g_world.nowMs >= g_world.serverAppearsAt && g_world.nowMs < g_world.serverGoesAt;
-    return !window || g_world.nowMs < g_world.serverHangsFrom || g_world.nowMs >= g_world.serverHangsUntil;
+ServerWindowState FaxServerWindowState() {
+    if (g_world.responseLookTicks.empty() || g_world.responseLookTicks.back() != g_world.tick)
+        g_world.responseLookTicks.push_back(g_world.tick);
+    if (g_world.nowMs < g_world.serverAppearsAt || g_world.nowMs >= g_world.serverGoesAt)
+        return ServerWindowState::Absent;
+    const bool hung = g_world.nowMs >= g_world.serverHangsFrom && g_world.nowMs < g_world.serverHangsUntil;
+    return hung ? ServerWindowState::NotResponding : ServerWindowState::Responding;
 }
 
 bool LaunchFaxServer(const char* file) {

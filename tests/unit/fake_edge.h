@@ -89,6 +89,7 @@ struct FakeWorld {
     std::vector<ReportedEvent> reportedEvents;  // to the event log, in order
     int probes = 0;
     std::vector<int> probeTicks;       // the ticks on which the server's window was looked for
+    std::vector<int> responseLookTicks;  // the ticks on which it was asked whether it responds
     int tick = 0;                      // number of the tick being run, from 1
     std::vector<int> handleLookupTicks;  // ticks on which a crash check began
     std::vector<int> dataFileReadTicks;  // the tick of every read of the data file

@@ -63,22 +63,30 @@ TEST(ServerResponse, ASpellIsToldAfterTwoMinutesOfLooksAndItsEndOnce) {
     }
 }
 
-// The crash watch tells a hung server once, lower-bounded by two minutes of
-// looks, and never restarts or launches for it; the warning goes to the event
-// log, the recovery as information.
+// The crash watch tells a hung server once, two minutes after the first look
+// that found it so, and never restarts or launches for it; the warning goes to
+// the event log, the recovery as information. While in doubt it looks on every
+// tick, so the two minutes and the answer again are seen to the tick.
 TEST(ServerResponse, TheCrashWatchTellsAHungServerAndLeavesItBe) {
     ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
     g_world.registryHasHandle = true;
     g_world.registryHandle = 0x1234;
     g_world.ServerRunsFromNow();
-    g_world.serverHangsFrom = 20000;
-    g_world.serverHangsUntil = 400000;
-    RunTicks(130);
-    EXPECT_EQ(g_world.Count(kNotResponding), 0);  // the first hung look came at tick 31
-    RunTicks(30);
+    g_world.serverHangsFrom = 20000;   // the check on tick 31 is the first to find it
+    g_world.serverHangsUntil = 200000;  // answering again from tick 200
+    RunTicks(150);
+    EXPECT_EQ(g_world.Count(kNotResponding), 0);
+    RunTicks(1);
     EXPECT_EQ(g_world.Logs(), std::vector<std::string>{kNotResponding + 4});
-    const size_t told = g_world.IndexOf(kNotResponding);
-    ASSERT_LT(told, g_world.events.size());
+    RunTicks(48);
+    EXPECT_EQ(g_world.Count(kRespondingAgain), 0);
+    RunTicks(1);
+    EXPECT_EQ(g_world.Count(kRespondingAgain), 1);
+    std::vector<int> looks = {16};
+    for (int tick = 31; tick <= 200; ++tick) looks.push_back(tick);
+    looks.push_back(211);  // back to the checks' cadence
+    RunTicks(15);
+    EXPECT_EQ(g_world.responseLookTicks, looks);
     RunTicks(300);
     EXPECT_EQ(g_world.Count(kNotResponding), 1);
     EXPECT_EQ(g_world.Count(kRespondingAgain), 1);
@@ -127,7 +135,7 @@ TEST(ServerResponse, TheAutoStartBesideARunningServerTellsItToo) {
     g_world.serverHangsUntil = 200000;
     RunTicks(124);
     EXPECT_EQ(g_world.Count(kNotResponding), 0);
-    RunTicks(2);
+    RunTicks(1);
     EXPECT_EQ(g_world.Count(kNotResponding), 1);
     RunTicks(100);
     EXPECT_EQ(g_world.Count(kRespondingAgain), 1);
