@@ -515,6 +515,7 @@ def argument_text_from_exact_command_lines(w):
         check_equal(w.driver("dialog", "60")[1].get("visible"), "1", "status dialog shown")
         w.driver("post-main", "close")
         check_equal(w.helper_output(spawner), "started=1\nexit=0", "spawned program's exit")
+        expected.append(ON_REQUEST)
 
 
 # ---------------------------------------------------------------- restart log
@@ -531,7 +532,8 @@ def log_appends_after_last_byte(w):
     check(data.startswith(head), f"old content changed: {data[:60]!r}")
     rest = data[len(head):]
     lines = rest.split("\r\n")
-    check_equal([line[21:] for line in lines], [STARTUP["/P"], SUPERVISION["/P"], ""], "appended lines")
+    check_equal([line[21:] for line in lines], [STARTUP["/P"], SUPERVISION["/P"], ON_REQUEST, ""],
+                "appended lines")
     check(rest[4] == "/" and rest[10:12] == "  ", f"the new line follows directly: {rest[:30]!r}")
 
 
@@ -1460,7 +1462,8 @@ def restart_now_retries_held_program(w):
     check_equal(w.helper_output(holder), "held=1", "holding the program")
     w.driver("click", "3")
     check_equal(w.wait_exit(p), 2, "exit code")
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], NOW_NOT_STARTED], "log")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTART_ON_REQUEST, NOW_NOT_STARTED,
+                                   RESTART_ON_REQUEST], "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
 
@@ -1565,7 +1568,8 @@ def missing_data_folder(w):
     check_equal(w.wait_exit(p), 2, "exit code after Restart now")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch")
     check(not os.path.exists(w.path("DATA")), "a DATA folder was created")
-    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], STARTUP["/B"], SUPERVISION["/B"]], "log")
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"], ON_REQUEST, STARTUP["/B"], SUPERVISION["/B"],
+                                   RESTART_ON_REQUEST], "log")
 
 
 @scenario
@@ -1842,7 +1846,8 @@ def restart_owed_since_yesterday(w):
     began = time.monotonic()
     check_equal(w.wait_exit(p), 1, "exit code")
     check(time.monotonic() - began >= 9, "restarted before the warm-up had passed")
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]] * 2 + [RESTARTING, CLOSING], "log")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], ON_REQUEST, STARTUP["/B"], SUPERVISION["/B"],
+                                   RESTARTING, CLOSING], "log")
     keys = w.data_keys()
     check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")),
                 (DAYS[(datetime.datetime.now().weekday() + 6) % 7], today_date()), "LASTSTART and LASTSTARTDATE")
