@@ -1,4 +1,4 @@
-# Packs a release zip the same way every time.
+# Packs a release zip, and a release's Windows Installer package, the same way every time.
 #
 #   pack_zip ZIP DIR EPOCH FILE...   DIR's FILEs, in this order, into ZIP, every
 #                                    entry dated EPOCH (seconds since 1970, UTC)
@@ -51,6 +51,8 @@ PY
     local stage
     stage=$(mktemp -d)
     cp "$exe" "$res/end-running-copies.js" "$stage/"
+    # The cabinet keeps each file's time: the commit's, as in the zips.
+    touch -d "@$epoch" "$stage"/*
     local platform=Intel clock upgrade
     upgrade=$(sed -n 's/.*UpgradeCode="\([-0-9A-F]*\)".*/\1/p' "$wxs")
     [ "$arch" = win32 ] || platform=x64
