@@ -76,7 +76,7 @@ env > "$RECORD_DIR/${0##*/}.$$"
 PATH=$REAL_PATH exec "${0##*/}" "$@"
 SH
 chmod +x "$wrappers/record"
-for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query; do
+for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query faketime wixl msibuild; do
     ln -s record "$wrappers/$tool"
 done
 
@@ -103,7 +103,7 @@ release() {  # out folder, log
 }
 dist=$scratch/dist
 release "$dist" "$scratch/release.log"
-for tool in cmake osslsigncode zip python3; do
+for tool in cmake osslsigncode zip python3 wixl msibuild; do
     ls "$scratch/environments/$tool".* >/dev/null 2>&1 || fail "no environment recorded for $tool"
 done
 leaked=$(grep -l -F "$password" "$scratch/environments"/* || true)
