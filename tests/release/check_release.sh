@@ -103,7 +103,7 @@ release() {  # out folder, log
 }
 dist=$scratch/dist
 release "$dist" "$scratch/release.log"
-for tool in cmake osslsigncode zip python3 wixl msibuild; do
+for tool in cmake osslsigncode zip python3 faketime; do
     ls "$scratch/environments/$tool".* >/dev/null 2>&1 || fail "no environment recorded for $tool"
 done
 leaked=$(grep -l -F "$password" "$scratch/environments"/* || true)
