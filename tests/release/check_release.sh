@@ -76,7 +76,7 @@ env > "$RECORD_DIR/${0##*/}.$$"
 PATH=$REAL_PATH exec "${0##*/}" "$@"
 SH
 chmod +x "$wrappers/record"
-for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query faketime wixl msibuild; do
+for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query faketime; do
     ln -s record "$wrappers/$tool"
 done
 
