@@ -162,7 +162,7 @@ for arch in win64 win32; do
         packed=$(find "$scratch/extract" -type f)
         [ "$(basename "$packed")" = autostartup.exe ] || fail "${msi##*/} holds $packed"
         cmp "$packed" "$exe" || fail "${msi##*/}: not the program released beside it"
-        msiinfo export "$msi" Property | grep -q -x "ProductVersion.$version" || fail "${msi##*/}: not version $version"
+        msiinfo export "$msi" Property | tr -d '\r' | grep -q -x "ProductVersion.$version" || fail "${msi##*/}: not version $version"
         conditions=$(msiinfo export "$msi" LaunchCondition)
         grep -q "NOT NEWERFOUND OR Installed.A newer version of Fax Auto Startup is already installed" <<<"$conditions" &&
             grep -q 'SERVERDIR OR Installed.Name the fax server.s folder: msiexec /i PACKAGE.msi SERVERDIR=' <<<"$conditions" ||
