@@ -2,11 +2,11 @@
 # Checks the release: each Windows build gives the same bytes in a second
 # folder; a release made into a scratch folder holds what it should; a copy
 # signed with a throwaway certificate verifies and behaves as the unsigned one
-# under Wine. Run by scripts/test after the end-to-end tests (it needs their builds).
+# under Wine; both Windows Installer packages install, upgrade and remove under Wine. Run by scripts/test after the end-to-end tests (it needs their builds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
-ensure_packages zip openssl osslsigncode
+ensure_packages zip openssl osslsigncode wixl msitools faketime
 
 fail() { echo "release check: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
@@ -76,7 +76,7 @@ env > "$RECORD_DIR/${0##*/}.$$"
 PATH=$REAL_PATH exec "${0##*/}" "$@"
 SH
 chmod +x "$wrappers/record"
-for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query; do
+for tool in git cmake python3 zip osslsigncode sha256sum mktemp dpkg-query faketime; do
     ln -s record "$wrappers/$tool"
 done
 
@@ -103,7 +103,7 @@ release() {  # out folder, log
 }
 dist=$scratch/dist
 release "$dist" "$scratch/release.log"
-for tool in cmake osslsigncode zip python3; do
+for tool in cmake osslsigncode zip python3 faketime; do
     ls "$scratch/environments/$tool".* >/dev/null 2>&1 || fail "no environment recorded for $tool"
 done
 leaked=$(grep -l -F "$password" "$scratch/environments"/* || true)
@@ -150,3 +150,48 @@ python3 tests/e2e/scenarios.py --exe "$dist/signed/win64/autostartup.exe" \
     --server "$helpers/fakeserver.exe" --driver "$helpers/driver.exe" \
     --data-check "$helpers/data_file_check.exe" --log-writer "$helpers/log_writer.exe" \
     --format-check "$helpers/format_check.exe" --work "$PWD/build/release-check" scheduled_restart
+
+# 9. The packages: the programs released beside them, the version, the refusals' words.
+for arch in win64 win32; do
+    for signed in "" -signed; do
+        msi=$dist/autostartup-$version-$arch$signed.msi
+        grep -q "  ${msi##*/}\$" "$dist/SHA256SUMS${signed}" || fail "SHA256SUMS$signed does not list ${msi##*/}"
+        exe=$dist/${signed:+signed/}$arch/autostartup.exe
+        rm -rf "$scratch/extract" && mkdir "$scratch/extract"
+        (cd "$scratch/extract" && msiextract "$msi" >/dev/null)
+        packed=$(find "$scratch/extract" -type f)
+        [ "$(basename "$packed")" = autostartup.exe ] || fail "${msi##*/} holds $packed"
+        cmp "$packed" "$exe" || fail "${msi##*/}: not the program released beside it"
+        msiinfo export "$msi" Property | tr -d '\r' | grep -q -x "ProductVersion.$version" || fail "${msi##*/}: not version $version"
+        conditions=$(msiinfo export "$msi" LaunchCondition)
+        grep -q "NOT NEWERFOUND OR Installed.A newer version of Fax Auto Startup is already installed" <<<"$conditions" &&
+            grep -q 'SERVERDIR OR Installed.Name the fax server.s folder: msiexec /i PACKAGE.msi SERVERDIR=' <<<"$conditions" ||
+            fail "${msi##*/}: the launch conditions are $conditions"
+    done
+    osslsigncode verify -CAfile "$scratch/cert.pem" -in "$dist/autostartup-$version-$arch-signed.msi" \
+        > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the package's signature does not verify"; }
+    echo "autostartup-$version-$arch.msi and its signed copy: the programs released beside them, version $version"
+done
+
+# 10. Under Wine, each package in a prefix of its own: install, a crash watch from its
+# shortcut, an upgrade to a newer package (the program with bytes added, a higher
+# version) over that crash watch, the downgrade refused, removal. The 32-bit one in the
+# 32-bit root, which sees only the checkout.
+IFS=. read -r major minor patch <<<"$version"
+newer_version=$major.$minor.$((patch + 1))
+msi_work=$PWD/build/msi-check
+rm -rf "$msi_work"
+for arch in win64 win32; do
+    mkdir -p "$msi_work/$arch/newer"
+    cp "$dist/autostartup-$version-$arch.msi" "$dist/$arch/autostartup.exe" "$msi_work/$arch/"
+    cp "$dist/$arch/autostartup.exe" "$msi_work/$arch/newer/"
+    printf 'a newer build' >> "$msi_work/$arch/newer/autostartup.exe"
+    pack_msi "$msi_work/$arch/newer.msi" "$arch" "$newer_version" "$msi_work/$arch/newer" "$epoch"
+    run=()
+    [ "$arch" = win64 ] || run=(scripts/lib/win32-root.sh run)
+    helpers=$PWD/build/$arch/tests/e2e
+    "${run[@]}" python3 tests/release/check_msi.py --msi "$msi_work/$arch/autostartup-$version-$arch.msi" \
+        --exe "$msi_work/$arch/autostartup.exe" --newer "$msi_work/$arch/newer.msi" \
+        --newer-exe "$msi_work/$arch/newer/autostartup.exe" --server "$helpers/fakeserver.exe" \
+        --driver "$helpers/driver.exe" --work "$msi_work/work" "msi-$arch" || fail "$arch: the package under Wine"
+done
