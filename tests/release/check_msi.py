@@ -18,8 +18,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from scenarios import (EVENT_SOURCE_KEY, STARTUP, SUPERVISION, Failure, World, check,  # noqa: E402
-                       check_equal, check_full_path_launch)
+from scenarios import (EVENT_SOURCE_KEY, ON_REQUEST, STARTUP, SUPERVISION, Failure, World,  # noqa: E402
+                       check, check_equal, check_full_path_launch)
 
 COMMON_STARTUP = ("drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "StartUp")
 # msiexec's exit code for a failed install (1603), as the exit status of a Unix process keeps it.
@@ -165,7 +165,9 @@ def run(w, opts):
     check_equal(rc, 0, "the upgrade's exit code")
     check_equal(w.wait_exit(watch, 120), 0, "exit code of the crash watch ended by the upgrade")
     check_installed(w, new_exe)
-    check_equal((w.log_messages(), w.launches()), (lines, launches), "log and launches after the upgrade")
+    # Ended as taskkill ends it: its one line, and nothing started.
+    check_equal((w.log_messages(), w.launches()), (lines + [ON_REQUEST], launches),
+                "log and launches after the upgrade")
 
     rc, log, _ = w.msiexec("/i", msi)
     check_equal(rc, INSTALL_FAILURE, "the downgrade's exit code")
@@ -177,7 +179,8 @@ def run(w, opts):
     rc, _, _ = w.msiexec("/x", newer)
     check_equal(rc, 0, "msiexec /x's exit code")
     check_equal(w.wait_exit(watch, 120), 0, "exit code of the crash watch ended by the removal")
-    check_equal((w.log_messages(), w.launches()), (lines, launches), "log and launches after the removal")
+    check_equal((w.log_messages(), w.launches()), (lines + [ON_REQUEST], launches),
+                "log and launches after the removal")
     check_equal(w.program(), None, "the program after the removal")
     check(not os.path.exists(w.shortcut), "the shortcut is still there after the removal")
     check_equal(w.event_source(), None, "the event source after the removal")
