@@ -1344,9 +1344,13 @@ def rewritten_data_file_backup_monitor(w):
     time has come today, so a read that lost the close day would restart on the wrong day."""
     w.write_data(f"[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\nLASTCLOSE={tomorrow()}\n"
                  "LASTCLOSETIME=00:00\nRESTARTPERIOD=00:00\n")
-    writer = rewrite_data_file(w, 30)
     p = w.start_app("/B")
     w.wait_main_window()
+    # The record first: two programs writing one file through the profile functions at once
+    # can lose it whole (each rewrites the file from what it last read), so the program's one
+    # write comes before the other program's stream of them.
+    wait_for_record(w, today_date(days_ago=-1) + " 00:00")
+    writer = rewrite_data_file(w, 30)
     sampler = w.start_helper("sample-status", "26")
     samples = w.helper_output(sampler)
     writes = w.helper_output(writer)
