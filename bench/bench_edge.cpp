@@ -46,6 +46,7 @@ bool LaunchFaxServer(const char*) { return true; }
 bool FaxServerProgramRuns() { return true; }
 bool WindowsEndingSession() { return false; }
 bool ServerStartRoleTaken() { return true; }
+bool CrashWatchRoleTaken() { return false; }
 bool StartBackupMonitor() { return false; }
 bool IsAdministrator() { return false; }
 bool ReadRegistryServerHandle(int32_t*) { return false; }

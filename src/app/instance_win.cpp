@@ -21,12 +21,18 @@ bool ClaimRole(Role role) {
     return DecideRoleClaim(mutex != nullptr, GetLastError()) == RoleClaim::Run;
 }
 
-bool ServerStartRoleTaken() {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kRoleMutexNames[static_cast<int>(Role::ServerStart)]);
+namespace {
+bool RoleTaken(Role role) {
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kRoleMutexNames[static_cast<int>(role)]);
     const DWORD error = GetLastError();
     if (mutex != nullptr) CloseHandle(mutex);
     return IsRoleTakenAfterOpen(mutex != nullptr, error);
 }
+}  // namespace
+
+bool ServerStartRoleTaken() { return RoleTaken(Role::ServerStart); }
+
+bool CrashWatchRoleTaken() { return RoleTaken(Role::CrashWatch); }
 
 void AllowShowRequestsFromAnyLevel(HWND window) {
     const UINT message = ShowStatusMessageId();

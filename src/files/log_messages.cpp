@@ -31,15 +31,15 @@ const LogMessageEntry kLogMessages[] = {
      "Autostart finds the fax server program running without its window - waiting..."},
     {LogMessage::RestartingOnRequest, 2041, EventType::Information,
      "Autostart is restarting fax server system on request..."},
+    {LogMessage::ServerNotResponding, 2051, EventType::Warning, "Autostart finds the fax server not responding..."},
+    {LogMessage::ServerRespondingAgain, 2052, EventType::Information,
+     "Autostart finds the fax server responding again..."},
     {LogMessage::NoCloseTime, 3001, EventType::Error, "No close time specified - ABORTING..."},
     {LogMessage::NoRestartPeriod, 3002, EventType::Error, "No restart period specified - ABORTING..."},
     {LogMessage::LaunchFailedRetrying, 3011, EventType::Error, "Autostart could not start the fax server - retrying..."},
     {LogMessage::RestartNowFailed, 3012, EventType::Error, "Autostart could not start the fax server..."},
     {LogMessage::DataFileUnreadable, 3021, EventType::Error,
      "Autostart cannot read the fax server data file - waiting..."},
-    {LogMessage::ServerNotResponding, 3031, EventType::Warning, "Autostart finds the fax server not responding..."},
-    {LogMessage::ServerRespondingAgain, 3032, EventType::Information,
-     "Autostart finds the fax server responding again..."},
 };
 const size_t kLogMessageCount = sizeof kLogMessages / sizeof kLogMessages[0];
 static_assert(sizeof kLogMessages / sizeof kLogMessages[0] == static_cast<size_t>(LogMessage::Count),

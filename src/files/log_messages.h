@@ -29,13 +29,13 @@ enum class LogMessage {
     ResumingOwedRestart,
     ProgramWithoutWindow,
     RestartingOnRequest,
+    ServerNotResponding,
+    ServerRespondingAgain,
     NoCloseTime,
     NoRestartPeriod,
     LaunchFailedRetrying,
     RestartNowFailed,
     DataFileUnreadable,
-    ServerNotResponding,
-    ServerRespondingAgain,
     Count
 };
 

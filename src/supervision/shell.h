@@ -24,6 +24,8 @@ void SetDialogText(int controlId, const char* text);
 // True while a backup monitor or an auto start runs in this Windows session (its role
 // is taken).
 bool ServerStartRoleTaken();
+// True while a crash watch runs in this Windows session.
+bool CrashWatchRoleTaken();
 
 // Starts this program's own file again as a backup monitor ("/B"), in this
 // process's current directory; true when it started.

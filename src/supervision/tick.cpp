@@ -63,8 +63,12 @@ bool StartServerIfAbsent() {
         const bool ours = g_autoStart.awaitingWindow;
         g_autoStart = AutoStart{{0}, {false}, false, {false}};
         if (!ours) {
-            // Beside a server it did not start, it watches that server.
-            LookAtServerResponse();
+            // Beside a server it did not start, it watches that server, unless a
+            // crash watch does, which would tell the same spell a second time.
+            if (CrashWatchRoleTaken())
+                ForgetServerResponse();
+            else
+                LookAtServerResponse();
             return false;
         }
         EndAfterAutoStart();

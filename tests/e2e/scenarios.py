@@ -61,8 +61,8 @@ EVENTS = {
     "Autostart could not start the fax server - retrying...": ("error", 3011),
     "Autostart could not start the fax server...": ("error", 3012),
     "Autostart cannot read the fax server data file - waiting...": ("error", 3021),
-    "Autostart finds the fax server not responding...": ("warning", 3031),
-    "Autostart finds the fax server responding again...": ("information", 3032),
+    "Autostart finds the fax server not responding...": ("warning", 2051),
+    "Autostart finds the fax server responding again...": ("information", 2052),
 }
 ON_REQUEST = "Autostart is closing down on request..."
 RESTART_ON_REQUEST = "Autostart is restarting fax server system on request..."
@@ -993,8 +993,9 @@ def hung_server_is_told_and_left_be(w):
           flush=True)
     pinged = int(pings["pings"])
     check(pinged >= 100, f"too few pings to tell: {pings}")
-    # A look that waited on the hung server would leave a ping unanswered at every look (one
-    # each 15 s); a loaded machine stalls Wine now and then on its own, so one in a hundred may go.
+    # A look that waited on the hung server would leave a ping unanswered at every look (each
+    # tick while in doubt); a loaded machine stalls Wine now and then on its own, so one in a
+    # hundred may go.
     check(len(misses) <= pinged // 100, f"the main window left {len(misses)} of {pinged} pings unanswered within 1 s")
     check_equal(len(w.launches()), 1, "starts of the server (ours only)")
     check_equal(w.server_gone_ticks(), [], "the stand-in's window closing")

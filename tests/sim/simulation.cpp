@@ -400,6 +400,7 @@ private:
     void ForgetFakeRecords() {
         g_world.events.clear();
         g_world.probeTicks.clear();
+        g_world.responseLookTicks.clear();
         g_world.dataFileReadTicks.clear();
         g_world.handleLookupTicks.clear();
         g_world.programLookupTicks.clear();

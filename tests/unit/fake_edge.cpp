@@ -174,6 +174,7 @@ void CloseDownMainWindow() {
 bool WindowsEndingSession() { return g_world.nowMs >= g_world.windowsEndsSessionAt; }
 void SetDialogText(int controlId, const char* text) { g_world.texts[controlId] = text; }
 bool ServerStartRoleTaken() { return g_world.serverStartRoleTaken; }
+bool CrashWatchRoleTaken() { return g_world.crashWatchRoleTaken; }
 bool StartBackupMonitor() {
     g_world.events.push_back("startbackupmonitor");
     return g_world.onStartBackupMonitor ? g_world.onStartBackupMonitor() : true;

@@ -67,6 +67,8 @@ struct FakeWorld {
 
     // Another backup monitor or auto start runs.
     bool serverStartRoleTaken = false;
+    // A crash watch runs beside an auto start or a backup monitor.
+    bool crashWatchRoleTaken = false;
     // When set, StartBackupMonitor asks it instead of answering true.
     std::function<bool()> onStartBackupMonitor;
 

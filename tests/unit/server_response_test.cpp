@@ -93,9 +93,9 @@ TEST(ServerResponse, TheCrashWatchTellsAHungServerAndLeavesItBe) {
     EXPECT_EQ(g_world.Count("launch "), 0);
     EXPECT_EQ(g_world.exitCode, -1);
     ASSERT_EQ(g_world.reportedEvents.size(), 2u);
-    EXPECT_EQ(g_world.reportedEvents[0].id, 3031);
+    EXPECT_EQ(g_world.reportedEvents[0].id, 2051);
     EXPECT_EQ(g_world.reportedEvents[0].type, EventType::Warning);
-    EXPECT_EQ(g_world.reportedEvents[1].id, 3032);
+    EXPECT_EQ(g_world.reportedEvents[1].id, 2052);
     EXPECT_EQ(g_world.reportedEvents[1].type, EventType::Information);
 }
 
@@ -124,7 +124,8 @@ TEST(ServerResponse, AWindowThatGoesEndsTheSpellUntold) {
     EXPECT_EQ(g_world.Count(kNotResponding), 2);
 }
 
-// The auto start beside a server it did not start watches it as well.
+// The auto start beside a server it did not start watches it as well, unless
+// a crash watch runs, which tells the same spell itself.
 TEST(ServerResponse, TheAutoStartBesideARunningServerTellsItToo) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.Set("AUTOCLOSE/LASTCLOSE", "SAT");
@@ -140,4 +141,22 @@ TEST(ServerResponse, TheAutoStartBesideARunningServerTellsItToo) {
     RunTicks(100);
     EXPECT_EQ(g_world.Count(kRespondingAgain), 1);
     EXPECT_EQ(g_world.Count("launch "), 0);
+}
+
+TEST(ServerResponse, TheAutoStartLeavesTheSpellToACrashWatch) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "SAT");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "10:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
+    g_world.ServerRunsFromNow();
+    g_world.serverHangsFrom = 5000;
+    g_world.crashWatchRoleTaken = true;
+    RunTicks(200);
+    EXPECT_EQ(g_world.Count(kNotResponding), 0);
+    // The crash watch ends mid-spell: the count starts afresh, from the next look.
+    g_world.crashWatchRoleTaken = false;
+    RunTicks(120);
+    EXPECT_EQ(g_world.Count(kNotResponding), 0);
+    RunTicks(1);
+    EXPECT_EQ(g_world.Count(kNotResponding), 1);
 }
