@@ -124,15 +124,22 @@ TEST(ServerResponse, AWindowThatGoesEndsTheSpellUntold) {
     EXPECT_EQ(g_world.Count(kNotResponding), 2);
 }
 
-// The auto start beside a server it did not start watches it as well, unless
-// a crash watch runs, which tells the same spell itself.
-TEST(ServerResponse, TheAutoStartBesideARunningServerTellsItToo) {
+namespace {
+// An auto start beside a server it did not start, whose restart is days away.
+void AutoStartBesideAServerThatHangsFrom(int64_t ms) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.Set("AUTOCLOSE/LASTCLOSE", "SAT");
     g_world.Set("AUTOCLOSE/LASTCLOSETIME", "10:00");
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
     g_world.ServerRunsFromNow();
-    g_world.serverHangsFrom = 5000;
+    g_world.serverHangsFrom = ms;
+}
+}  // namespace
+
+// The auto start beside a server it did not start watches it as well, unless
+// a crash watch runs, which tells the same spell itself.
+TEST(ServerResponse, TheAutoStartBesideARunningServerTellsItToo) {
+    AutoStartBesideAServerThatHangsFrom(5000);
     g_world.serverHangsUntil = 200000;
     RunTicks(124);
     EXPECT_EQ(g_world.Count(kNotResponding), 0);
@@ -144,12 +151,7 @@ TEST(ServerResponse, TheAutoStartBesideARunningServerTellsItToo) {
 }
 
 TEST(ServerResponse, TheAutoStartLeavesTheSpellToACrashWatch) {
-    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
-    g_world.Set("AUTOCLOSE/LASTCLOSE", "SAT");
-    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "10:00");
-    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
-    g_world.ServerRunsFromNow();
-    g_world.serverHangsFrom = 5000;
+    AutoStartBesideAServerThatHangsFrom(5000);
     g_world.crashWatchRoleTaken = true;
     RunTicks(200);
     EXPECT_EQ(g_world.Count(kNotResponding), 0);
