@@ -60,17 +60,17 @@ def wrap_prose(text, indent, hanging):
 
 def wrap(text, indent="", hanging=None):
     """text as lines of WIDTH at most, the first indented by indent, the rest by hanging; each
-    of the program's texts on a line of its own, further in than the prose around it."""
+    of the program's texts whole on a line of its own, further in than the prose around it."""
     hanging = indent if hanging is None else hanging
     out, at = [], 0
     for m in TEXT.finditer(text):
         out += wrap_prose(text[at:m.start()].strip(), indent if not out else hanging, hanging)
         line = quoted(m.group(0))
-        lead = indent if not out else hanging + "    "
-        if len(lead + line) <= WIDTH:
-            out.append(lead + line)
-        else:  # wider than a line: broken at a blank, the rest one further in
-            out += wrap_prose(line.replace(KEEP, " "), lead, lead + " ")
+        # Never broken, so that Notepad's Find finds it: less indented when it does not fit,
+        # and wider than a line only when it cannot fit at all.
+        leads = [indent] if not out else [hanging + "    ", hanging]
+        lead = next((lead for lead in leads + [""] if len(lead + line) <= WIDTH), "")
+        out.append(lead + line)
         at = m.end()
     out += wrap_prose(text[at:].strip(), indent if not out else hanging, hanging)
     return out or [indent.rstrip()]

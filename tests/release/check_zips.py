@@ -47,7 +47,9 @@ def check_guide(name, text, version, commit):
     """The guide: lines of 78 columns at most, its sections, nothing the zip does not hold, and
     every log message quoted on a line of its own, so that "manually...." never reads as prose."""
     lines = text.split("\r\n")
-    wide = [line for line in lines if len(line) > GUIDE_WIDTH]
+    # The one line allowed past the width: a program text too wide to stand whole on any line.
+    wide = [line for line in lines if len(line) > GUIDE_WIDTH and
+            not (re.fullmatch(r'"[^"]*\.\.\."[^\s"]*', line) and len(line.split('"')[1]) + 2 > GUIDE_WIDTH)]
     if wide:
         fail(f"{name}: {len(wide)} lines of the guide are wider than {GUIDE_WIDTH}: {wide[0]!r}")
     for needed in (f"Version {version}, built from commit {commit}.", "/P", "/B",
@@ -64,6 +66,10 @@ def check_guide(name, text, version, commit):
         if stray in text:
             fail(f"{name}: the guide names {stray!r}, which is not in the zip")
     joined = " ".join(line.strip() for line in lines)
+    # Every program text whole on one line, so that Notepad's Find finds it.
+    for quoted_text in set(re.findall(r'"[^"\r\n]*?\.\.\."', joined)):
+        if not any(quoted_text in line for line in lines):
+            fail(f"{name}: {quoted_text} is split across lines")
     for message in log_messages():
         if f'"{message}"' not in joined:
             fail(f"{name}: the guide never quotes {message!r}")
