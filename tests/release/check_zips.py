@@ -53,9 +53,9 @@ def check_guide(name, text, version, commit):
     if wide:
         fail(f"{name}: {len(wide)} lines of the guide are wider than {GUIDE_WIDTH}: {wide[0]!r}")
     for needed in (f"Version {version}, built from commit {commit}.", "/P", "/B",
-                   "One instance per role", "certutil -hashfile", "SHA256SUMS", "Unblock",
+                   "One copy of each", "certutil -hashfile", "SHA256SUMS", "Unblock",
                    "shell:startup", "Start in", "taskkill /im autostartup.exe",
-                   "register-eventlog.cmd /u", "LASTSTART"):
+                   'register-eventlog.cmd" /u', "LASTSTART"):
         if needed not in text:
             fail(f"{name}: the guide lacks {needed!r}")
     headings = {lines[i] for i in range(len(lines) - 1) if lines[i + 1] == "-" * len(lines[i]) != ""}
