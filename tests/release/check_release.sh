@@ -197,16 +197,25 @@ for arch in win64 win32; do
         --driver "$helpers/driver.exe" --work "$msi_work/work" "msi-$arch" || fail "$arch: the package under Wine"
 done
 
-# 11. Entries under "## Unreleased", from a clone with one more commit: a release is refused
-# before it writes anything; a snapshot goes ahead over an earlier release's files, every
-# name carrying the commit. Unsigned and without Wine: the steps above cover those.
+# 11. "## Unreleased" in the changelog, from a clone with more commits. With nothing under it
+# the release goes on (to the refusal of the folder of other files, from 6.); with an entry
+# under it a release is refused before it writes anything, and a snapshot goes ahead over an
+# earlier release's files, every name carrying the commit. Unsigned and without Wine: the
+# steps above cover those.
 unreleased=$scratch/unreleased
 git clone -q "$source_tree" "$unreleased"
 git -C "$unreleased" checkout -q "$commit"
-sed -i '0,/^## /s//## Unreleased\n\n- A change not yet under a version.\n\n## /' "$unreleased/CHANGELOG.md"
+commit_change() { git -C "$unreleased" -c user.name="release check" -c user.email=release-check@localhost commit -q -a -m "$1"; }
+sed -i '0,/^## /s//## Unreleased\n\n## /' "$unreleased/CHANGELOG.md"
 grep -q -x '## Unreleased' "$unreleased/CHANGELOG.md" || fail "no Unreleased heading made in the clone's CHANGELOG.md"
-git -C "$unreleased" -c user.name="release check" -c user.email=release-check@localhost \
-    commit -q -a -m "An unreleased change"
+commit_change "An empty Unreleased heading"
+if (cd "$unreleased" && scripts/release --out "$scratch/mine") > "$scratch/unreleased.log" 2>&1; then
+    fail "a release into a folder of someone else's files went ahead"
+fi
+grep -q "not an earlier release's" "$scratch/unreleased.log" ||
+    { cat "$scratch/unreleased.log"; fail "an empty Unreleased heading stopped the release"; }
+sed -i 's/^## Unreleased$/&\n\n- A change not yet under a version./' "$unreleased/CHANGELOG.md"
+commit_change "An unreleased change"
 snapshot_commit=$(git -C "$unreleased" rev-parse HEAD)
 snapshot_epoch=$(git -C "$unreleased" log -1 --format=%ct)
 if (cd "$unreleased" && scripts/release) > "$scratch/unreleased.log" 2>&1; then
