@@ -1868,31 +1868,144 @@ REGISTER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                "register-eventlog.cmd")
 
 
+# Explorer's command lines for a script it starts, as %cmdcmdline% gives them on Windows: a
+# double-click, Run as administrator; then those of callers that must not wait for a key.
+# Wine's cmd has no %cmdcmdline% of its own: a variable of that name stands in for it, as it
+# does on Windows too.
+EXPLORER_LINES = {"a double-click": 'C:\\WINDOWS\\system32\\cmd.exe /c ""{script}" "',
+                  "Run as administrator": 'C:\\WINDOWS\\System32\\cmd.exe /C "{script}" '}
+CALLER_LINES = {"an open Command Prompt": '"C:\\WINDOWS\\system32\\cmd.exe"',
+                "a script running it by name": "C:\\WINDOWS\\system32\\cmd.exe /c register-eventlog.cmd"}
+PAUSE_PROMPT = "Press any key"  # Windows' and Wine's pause alike
+
+
+def start_register_script(w, folder, *args, command_line=None):
+    """Starts register-eventlog.cmd in folder under cmd, its input a pipe left open: a script that
+    waits for a key waits until the pipe is written to. Returns the process, its output file."""
+    env = dict(w.env)
+    if command_line is not None:
+        env["cmdcmdline"] = command_line
+    out = tempfile.TemporaryFile(dir=w.root)
+    p = subprocess.Popen(["wine", "cmd", "/c", "register-eventlog.cmd", *args], cwd=folder, env=env,
+                         stdin=subprocess.PIPE, stdout=out, stderr=subprocess.DEVNULL)
+    w.processes.append(p)
+    p.output_file = out
+    return p
+
+
+def register_script_output(p):
+    p.output_file.seek(0)
+    return p.output_file.read().decode("latin-1").replace("\r\n", "\n")
+
+
+def run_register_script(w, folder, *args, command_line=None):
+    """Runs it as a caller with no one at the keyboard: it must end without a key. (exit code, output)"""
+    p = start_register_script(w, folder, *args, command_line=command_line)
+    run = f"register-eventlog.cmd {' '.join(args)}" + (f" as {command_line!r}" if command_line else "")
+    try:
+        rc = p.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{run} did not end without a key: {register_script_output(p).strip()!r}")
+    out = register_script_output(p)
+    check(PAUSE_PROMPT not in out, f"{run} asked for a key: {out!r}")
+    return rc, out
+
+
+def run_register_script_waiting(w, folder, command_line):
+    """Runs it as Explorer does: it must wait for a key, and end once one is pressed. (exit code, output)"""
+    p = start_register_script(w, folder, command_line=command_line)
+    w.wait_until(lambda: PAUSE_PROMPT in register_script_output(p) or p.poll() is not None, 120,
+                 "the script to ask for a key")
+    check(p.poll() is None, f"the script ended without waiting for a key: {register_script_output(p)!r}")
+    p.stdin.write(b"x")
+    p.stdin.close()
+    try:
+        rc = p.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        raise Failure("the script did not end after the key")
+    return rc, register_script_output(p)
+
+
+def bracketed_lines(path):
+    """The script's lines (rem lines aside) with a bracket outside quotes. Windows' cmd expands the
+    paths in a whole bracketed block before it reads it, so the ")" of "Program Files (x86)" ends
+    the block early, whichever way its condition goes; Wine's cmd trips only in a block it runs.
+    So the text itself is looked at."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").split("\r\n")
+    return [line for line in lines
+            if not re.match(r"\s*(@?rem\b|$)", line, re.I) and re.search(r"[()]", re.sub(r'"[^"]*"', "", line))]
+
+
 @scenario
 def register_eventlog_script(w):
-    """register-eventlog.cmd, run from the program's folder, registers the event source with the
-    program beside it as its message file; /u removes it."""
-    shutil.copy(REGISTER_SCRIPT, w.path("register-eventlog.cmd"))
+    """register-eventlog.cmd, run from a folder whose name holds brackets, registers the event source
+    with the program beside it as its message file and says how to check and how to remove it; /u
+    removes it. It waits for a key when Explorer started it, after success or failure, and only then."""
+    check_equal(bracketed_lines(REGISTER_SCRIPT), [], "lines of register-eventlog.cmd with brackets")
+    folder = w.path("Program Files (x86)", "Velmora")
+    os.makedirs(folder)
+    shutil.copy(REGISTER_SCRIPT, os.path.join(folder, "register-eventlog.cmd"))
+    shutil.copy(w.opts.exe, folder)
+    windows_folder = w.windows_folder() + "\\Program Files (x86)\\Velmora"
+    script = windows_folder + "\\register-eventlog.cmd"
+    to_check = f'To check: reg query "{EVENT_SOURCE_KEY}"'
 
-    def run(*args):
-        rc, out = w.run_helper(["cmd", "/c", "register-eventlog.cmd", *args], w.folder)
-        print(f"   register-eventlog.cmd {' '.join(args)}: {out.strip()} ({rc})", flush=True)
-        return rc
+    def show(args, rc, out):
+        print(f"   register-eventlog.cmd {' '.join(args)} ({rc}):\n      "
+              + out.strip().replace("\n", "\n      "), flush=True)
 
     def query():
         return w.run_helper(["reg", "query", EVENT_SOURCE_KEY], w.folder)
 
-    check_equal(run(), 0, "registering")
+    rc, out = run_register_script(w, folder)
+    show([], rc, out)
+    check_equal(rc, 0, "registering")
+    for said in (f'"{windows_folder}\\autostartup.exe" as its message file', to_check,
+                 f'To remove: from a Command Prompt started with Run as administrator: "{script}" /u'):
+        check(said in out, f"registering does not say {said!r}")
     rc, out = query()
     check_equal(rc, 0, "the source's key")
     print("   " + out.strip().replace("\n", "\n   "), flush=True)
     values = {line.split()[0]: line.split(None, 2)[1:] for line in out.splitlines()
               if line.startswith("    ")}
-    check_equal(values.get("EventMessageFile"), ["REG_EXPAND_SZ", w.windows_folder() + "\\autostartup.exe"],
+    check_equal(values.get("EventMessageFile"), ["REG_EXPAND_SZ", windows_folder + "\\autostartup.exe"],
                 "EventMessageFile")
     check_equal(values.get("TypesSupported"), ["REG_DWORD", "0x7"], "TypesSupported")
-    check_equal(run("/u"), 0, "removing")
+
+    rc, out = run_register_script(w, folder, "/u")
+    show(["/u"], rc, out)
+    check_equal(rc, 0, "removing")
+    check("Removed the event source autostartup" in out and to_check in out, "what removing says")
     check(query()[0] != 0, "the source's key is still there after /u")
+    rc, out = run_register_script(w, folder, "/u")
+    check_equal(rc, 0, "removing what is not there")
+    check("not registered" in out, f"removing what is not there says {out!r}")
+    rc, out = run_register_script(w, folder, "/x")
+    check_equal(rc, 2, "an unknown argument")
+    check(out.startswith("usage: register-eventlog.cmd [/u]"), f"an unknown argument gives {out!r}")
+
+    for caller, line in CALLER_LINES.items():
+        rc, _ = run_register_script(w, folder, command_line=line.format(script=script))
+        check_equal(rc, 0, f"registering from {caller}")
+        print(f"   from {caller}: registered without waiting for a key", flush=True)
+    for starter, line in EXPLORER_LINES.items():
+        rc, out = run_register_script_waiting(w, folder, line.format(script=script))
+        check_equal(rc, 0, f"registering after {starter}")
+        check(to_check in out, f"after {starter} it does not say how to check")
+        print(f"   after {starter}: registered, then waited for a key", flush=True)
+    check_equal(run_register_script(w, folder, "/u")[0], 0, "removing again")
+
+    # Without the program beside it: nothing registered, and the reason stays on the screen.
+    alone = w.path("Program Files (x86)", "Velmora (copy)")
+    os.makedirs(alone)
+    shutil.copy(REGISTER_SCRIPT, os.path.join(alone, "register-eventlog.cmd"))
+    alone_script = windows_folder + " (copy)\\register-eventlog.cmd"
+    rc, out = run_register_script_waiting(w, alone, EXPLORER_LINES["a double-click"].format(script=alone_script))
+    show([], rc, out)
+    check_equal(rc, 1, "registering without the program")
+    check(f'there is no "{windows_folder} (copy)\\autostartup.exe"' in out, "the missing program not named")
+    check(query()[0] != 0, "a source registered without its program")
 
 
 def main():

@@ -2,7 +2,8 @@
 # Checks the release: each Windows build gives the same bytes in a second
 # folder; a release made into a scratch folder holds what it should; a copy
 # signed with a throwaway certificate verifies and behaves as the unsigned one
-# under Wine; both Windows Installer packages install, upgrade and remove under Wine. Run by scripts/test after the end-to-end tests (it needs their builds).
+# under Wine; both Windows Installer packages install, upgrade and remove under Wine;
+# unreleased changelog entries are refused, but for a snapshot named for its commit. Run by scripts/test after the end-to-end tests (it needs their builds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
@@ -195,3 +196,53 @@ for arch in win64 win32; do
         --newer-exe "$msi_work/$arch/newer/autostartup.exe" --server "$helpers/fakeserver.exe" \
         --driver "$helpers/driver.exe" --work "$msi_work/work" "msi-$arch" || fail "$arch: the package under Wine"
 done
+
+# 11. "## Unreleased" in the changelog, from a clone with more commits. With nothing under it
+# the release goes on (to the refusal of the folder of other files, from 6.); with an entry
+# under it a release is refused before it writes anything, and a snapshot goes ahead over an
+# earlier release's files, every name carrying the commit. Unsigned and without Wine: the
+# steps above cover those.
+unreleased=$scratch/unreleased
+git clone -q "$source_tree" "$unreleased"
+git -C "$unreleased" checkout -q "$commit"
+commit_change() { git -C "$unreleased" -c user.name="release check" -c user.email=release-check@localhost commit -q -a -m "$1"; }
+sed -i '0,/^## /s//## Unreleased\n\n## /' "$unreleased/CHANGELOG.md"
+grep -q -x '## Unreleased' "$unreleased/CHANGELOG.md" || fail "no Unreleased heading made in the clone's CHANGELOG.md"
+commit_change "An empty Unreleased heading"
+if (cd "$unreleased" && scripts/release --out "$scratch/mine") > "$scratch/unreleased.log" 2>&1; then
+    fail "a release into a folder of someone else's files went ahead"
+fi
+grep -q "not an earlier release's" "$scratch/unreleased.log" ||
+    { cat "$scratch/unreleased.log"; fail "an empty Unreleased heading stopped the release"; }
+sed -i 's/^## Unreleased$/&\n\n- A change not yet under a version./' "$unreleased/CHANGELOG.md"
+commit_change "An unreleased change"
+snapshot_commit=$(git -C "$unreleased" rev-parse HEAD)
+snapshot_epoch=$(git -C "$unreleased" log -1 --format=%ct)
+if (cd "$unreleased" && scripts/release) > "$scratch/unreleased.log" 2>&1; then
+    cat "$scratch/unreleased.log"; fail "a release of unreleased entries went ahead"
+fi
+grep -q "entries under '## Unreleased': date them under a version.*--snapshot" "$scratch/unreleased.log" ||
+    { cat "$scratch/unreleased.log"; fail "the refusal of unreleased entries does not say what to do"; }
+[ ! -e "$unreleased/dist" ] || fail "the refused release wrote into its folder: $(ls -A "$unreleased/dist")"
+echo "unreleased entries: $(tail -n1 "$scratch/unreleased.log")"
+
+snapshot=$scratch/snapshot
+cp -r "$dist" "$snapshot"
+began=$SECONDS
+(cd "$unreleased" && scripts/release --snapshot --out "$snapshot") > "$scratch/snapshot.log" 2>&1 ||
+    { cat "$scratch/snapshot.log"; fail "the snapshot failed"; }
+cat "$scratch/snapshot.log"
+name=autostartup-$version-snapshot-${snapshot_commit:0:12}
+released=$(printf '%s\n' "$name-win32.zip" "$name-win64.zip" "$name-win32.msi" "$name-win64.msi" \
+    win32/autostartup.exe win64/autostartup.exe BUILDINFO | sort)
+[ "$(cd "$snapshot" && find . -mindepth 1 -printf '%P\n' | sort)" = "$(printf '%s\n' $released SHA256SUMS win32 win64 | sort)" ] ||
+    fail "the snapshot's folder holds: $(cd "$snapshot" && find . -mindepth 1 -printf '%P ')"
+[ "$(awk '{ print $2 }' "$snapshot/SHA256SUMS" | sort)" = "$released" ] ||
+    fail "the snapshot's SHA256SUMS lists: $(awk '{ print $2 }' "$snapshot/SHA256SUMS" | paste -sd' ')"
+(cd "$snapshot" && sha256sum -c SHA256SUMS)
+python3 tests/release/check_zips.py "$snapshot" "$version" "$snapshot_epoch" "$snapshot_commit" --snapshot --unsigned
+for arch in win32 win64; do
+    msiinfo export "$snapshot/$name-$arch.msi" Property | tr -d '\r' | grep -q -x "ProductVersion.$version" ||
+        fail "$name-$arch.msi: not version $version"
+done
+echo "a snapshot of unreleased entries: $name-*, in $((SECONDS - began)) s"

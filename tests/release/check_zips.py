@@ -3,7 +3,9 @@
 way every time, the programs as released, the guide in CR LF lines of 78 columns at most
 naming the commit, every time the commit's; and BUILDINFO, read back against this machine.
 
-    check_zips.py DIST VERSION SOURCE_DATE_EPOCH COMMIT
+    check_zips.py DIST VERSION SOURCE_DATE_EPOCH COMMIT [--snapshot] [--unsigned]
+
+--snapshot: a snapshot's, its names carrying the commit; --unsigned: made without signing.
 """
 import datetime
 import os
@@ -81,12 +83,17 @@ def check_guide(name, text, version, commit):
 
 def main():
     dist, version, epoch, commit = sys.argv[1:5]
+    options = sys.argv[5:]
+    if set(options) - {"--snapshot", "--unsigned"}:
+        fail(f"unknown options {options}")
+    snapshot = "--snapshot" in options
+    base = f"autostartup-{version}" + (f"-snapshot-{commit[:12]}" if snapshot else "")
     stamp = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
     # Zip times have two-second steps.
     expected_time = (stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second // 2 * 2)
     for arch in ("win32", "win64"):
-        for signed in ("", "signed/"):
-            name = f"autostartup-{version}-{arch}{'-signed' if signed else ''}.zip"
+        for signed in ("",) if "--unsigned" in options else ("", "signed/"):
+            name = f"{base}-{arch}{'-signed' if signed else ''}.zip"
             path = os.path.join(dist, name)
             if not os.path.exists(path):
                 fail(f"no {name}")
@@ -116,7 +123,7 @@ def main():
                         fail(f"{name}: the lines of {text_file} do not all end in CR LF")
                 check_guide(name, z.read("README.TXT").decode("cp1252"), version, commit)
     print("zips: names, entries, packing, programs, guide and times as they should be")
-    check_buildinfo(dist, version, epoch, commit)
+    check_buildinfo(dist, version, epoch, commit, snapshot)
 
 
 def installed_version(package):
@@ -124,14 +131,15 @@ def installed_version(package):
                           text=True, check=True).stdout
 
 
-def check_buildinfo(dist, version, epoch, commit):
+def check_buildinfo(dist, version, epoch, commit, snapshot):
     with open(os.path.join(dist, "SHA256SUMS")) as f:
         if not any(line.split()[-1] == "BUILDINFO" for line in f if line.strip()):
             fail("SHA256SUMS does not list BUILDINFO")
     with open(os.path.join(dist, "BUILDINFO")) as f:
         text = f.read()
     fields = dict(re.findall(r"^([A-Za-z-]+): ?(.*)$", text, re.M))
-    for key, want in (("Version", version), ("Commit", commit), ("Source-Date-Epoch", epoch)):
+    for key, want in (("Version", version), ("Commit", commit), ("Source-Date-Epoch", epoch),
+                      ("Snapshot", "yes" if snapshot else None)):
         if fields.get(key) != want:
             fail(f"BUILDINFO's {key} is {fields.get(key)!r}, not {want!r}")
     tools = dict(re.findall(r"^ (\S+) \(= (\S+)\)$", text, re.M))
@@ -141,7 +149,7 @@ def check_buildinfo(dist, version, epoch, commit):
     for package, recorded in tools.items():
         if installed_version(package) != recorded:
             fail(f"BUILDINFO: {package} {recorded}, but {installed_version(package)} is installed")
-    print(f"BUILDINFO: commit, version, time and {len(tools)} tools as installed here")
+    print(f"BUILDINFO: commit, version, {'a snapshot, ' if snapshot else ''}time and {len(tools)} tools as installed here")
 
 
 if __name__ == "__main__":
