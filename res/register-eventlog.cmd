@@ -78,7 +78,10 @@ set "RC=2"
 call :started_from_explorer
 if errorlevel 1 exit /b %RC%
 echo.
-pause
+rem Two minutes at most: a program that starts this script by its full name in
+rem a console no one looks at is not held up for ever.
+"%SystemRoot%\System32\timeout.exe" /t 120 2>nul
+if errorlevel 9009 pause
 exit /b %RC%
 
 rem Whether Explorer started this script, by a double-click or Run as

@@ -92,6 +92,13 @@ def check_equal(actual, expected, what):
         raise Failure(f"{what}:\n  expected {expected!r}\n  actual   {actual!r}")
 
 
+def output_so_far(f):
+    """What a running child has written into f. Read without moving the file's offset, which the
+    child shares: a seek here would have its next write land over the start."""
+    fd = f.fileno()
+    return os.pread(fd, os.fstat(fd).st_size, 0).decode("latin-1").replace("\r\n", "\n")
+
+
 class World:
     """One scenario's folder, prefix and display, and the tools to drive them."""
 
@@ -253,8 +260,7 @@ class World:
 
     @staticmethod
     def helper_output_so_far(p):
-        p.output_file.seek(0)
-        return p.output_file.read().decode("latin-1").replace("\r\n", "\n").strip()
+        return output_so_far(p.output_file).strip()
 
     @staticmethod
     def helper_output(p, timeout=150):
@@ -1894,8 +1900,7 @@ def start_register_script(w, folder, *args, command_line=None):
 
 
 def register_script_output(p):
-    p.output_file.seek(0)
-    return p.output_file.read().decode("latin-1").replace("\r\n", "\n")
+    return output_so_far(p.output_file)
 
 
 def run_register_script(w, folder, *args, command_line=None):
