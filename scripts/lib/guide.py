@@ -4,7 +4,7 @@
 It is taken from the docs themselves, never kept by hand: the README's opening and its
 operator sections, then the whole of docs/operations.md, with Markdown's marks taken out.
 
-    guide.py VERSION COMMIT OUTPUT
+    guide.py VERSION COMMIT OUTPUT [--snapshot]
 """
 import re
 import sys
@@ -159,13 +159,14 @@ def heading(title):
 def main():
     global version
     version, commit, output = sys.argv[1:4]
+    built = "a snapshot built" if sys.argv[4:] == ["--snapshot"] else "built"
     with open("README.md", encoding="utf-8") as f:
         readme = dict(sections(f.read()))
     with open("docs/operations.md", encoding="utf-8") as f:
         operations = sections(f.read())
 
     lines = plain(readme[None])
-    lines += ["", f"Version {version}, built from commit {commit}."]
+    lines += ["", f"Version {version}, {built} from commit {commit}."]
     for name in README_SECTIONS:
         lines += heading(inline(name)) + [""] + plain(readme[name])
     lines += [""] + plain(operations[0][1])

@@ -205,7 +205,8 @@ done
 unreleased=$scratch/unreleased
 git clone -q "$source_tree" "$unreleased"
 git -C "$unreleased" checkout -q "$commit"
-commit_change() { git -C "$unreleased" -c user.name="release check" -c user.email=release-check@localhost commit -q -a -m "$1"; }
+commit_change() { git -C "$unreleased" -c user.name="release check" -c user.email=release-check@localhost \
+    -c commit.gpgsign=false -c core.hooksPath=/dev/null commit -q -a -m "$1"; }
 sed -i '0,/^## /s//## Unreleased\n\n## /' "$unreleased/CHANGELOG.md"
 grep -q -x '## Unreleased' "$unreleased/CHANGELOG.md" || fail "no Unreleased heading made in the clone's CHANGELOG.md"
 commit_change "An empty Unreleased heading"
