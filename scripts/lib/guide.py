@@ -29,6 +29,7 @@ def sections(markdown):
     return parts
 
 
+SNAPSHOT = "A snapshot of work not yet released under a version of its own."
 KEEP = "\0"  # a blank inside a short code span: no line breaks there
 # A text the program shows or logs (each ends in "...") stands apart from the prose: quoted,
 # on a line of its own, with the punctuation that follows it.
@@ -159,14 +160,15 @@ def heading(title):
 def main():
     global version
     version, commit, output = sys.argv[1:4]
-    built = "a snapshot built" if sys.argv[4:] == ["--snapshot"] else "built"
     with open("README.md", encoding="utf-8") as f:
         readme = dict(sections(f.read()))
     with open("docs/operations.md", encoding="utf-8") as f:
         operations = sections(f.read())
 
     lines = plain(readme[None])
-    lines += ["", f"Version {version}, {built} from commit {commit}."]
+    lines += ["", f"Version {version}, built from commit {commit}."]
+    if sys.argv[4:] == ["--snapshot"]:
+        lines += [SNAPSHOT]
     for name in README_SECTIONS:
         lines += heading(inline(name)) + [""] + plain(readme[name])
     lines += [""] + plain(operations[0][1])

@@ -31,6 +31,7 @@ NEEDED_TOOLS = [r"g\+\+-mingw-w64-i686-.*", r"g\+\+-mingw-w64-x86-64-.*", r"gcc-
 GUIDE_SECTIONS = ["What it does: run modes", "Setting it up", "Files it reads and writes",
                   "The event log", "Exit codes", "Timing", "The restart day", "Log-off and shut-down",
                   "Stopping, servicing and removing it", "At 3 a.m.: troubleshooting"]
+SNAPSHOT = "A snapshot of work not yet released under a version of its own."
 LOG_MESSAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "files",
                             "log_messages.cpp")
 LOG_LINE_EXAMPLE = re.compile(r"\s*\d{4}/\d\d/\d\d  \d\d:\d\d:\d\d ")
@@ -53,12 +54,14 @@ def check_guide(name, text, version, commit, snapshot=False):
     wide = [line for line in lines if len(line) > GUIDE_WIDTH and not re.fullmatch(r'"[^"]*\.\.\."[^\s"]*', line)]
     if wide:
         fail(f"{name}: {len(wide)} lines of the guide are wider than {GUIDE_WIDTH}: {wide[0]!r}")
-    for needed in (f"Version {version}, {'a snapshot built' if snapshot else 'built'} from commit {commit}.", "/P", "/B",
+    for needed in (f"Version {version}, built from commit {commit}.", "/P", "/B",
                    "One copy of each", "certutil -hashfile", "SHA256SUMS", "Unblock",
                    "shell:startup", "Start in", "taskkill /im autostartup.exe",
                    'register-eventlog.cmd" /u', "LASTSTART"):
         if needed not in text:
             fail(f"{name}: the guide lacks {needed!r}")
+    if (SNAPSHOT in text) != snapshot:
+        fail(f"{name}: the guide {'does not say' if snapshot else 'says'} it is a snapshot")
     headings = {lines[i] for i in range(len(lines) - 1) if lines[i + 1] == "-" * len(lines[i]) != ""}
     for title in GUIDE_SECTIONS:
         if title not in headings:
