@@ -29,6 +29,19 @@ LocalTime ReadLocalTime() {
     return LocalTime{2026, 12, 14, static_cast<int>(9 + g_seconds / 3600 % 10),
                      static_cast<int>(g_seconds / 60 % 60), static_cast<int>(g_seconds % 60), 1};
 }
+LocalTime ReadUniversalTime() {
+    LocalTime t = ReadLocalTime();
+    t.dayOfWeek = 0;
+    return t;
+}
+bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
+    *local = universal;
+    return true;
+}
+bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
+    *universal = local;
+    return true;
+}
 uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_seconds * 1000); }
 void PauseMilliseconds(uint32_t) {}
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {

@@ -6,6 +6,7 @@
 #include "files/data_file.h"
 #include "files/log_messages.h"
 #include "supervision/owed_restart.h"
+#include "supervision/scheduled_restart.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
 #include "supervision/tick.h"
@@ -71,6 +72,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     // Never veto the end of the session; only start nothing into it.
     case WM_QUERYENDSESSION:
         OnSessionEnding();
+        RecordOwedRestartBeforeSessionEnds();
         return TRUE;
     case WM_ENDSESSION:
         if (wParam != FALSE)

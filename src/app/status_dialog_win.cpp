@@ -4,6 +4,7 @@
 #include "app/app_win.h"
 #include "app/restart_now.h"
 #include "app/command_line.h"
+#include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/owed_restart.h"
 
@@ -45,9 +46,11 @@ void OnInitDialog(HWND dialog) {
     g_statusLine = GetDlgItem(dialog, IDC_STATUS_TEXT);
 }
 
-// Leaves without a log line; the operator's Yes gives up an owed restart.
+// The operator's Yes gives up an owed restart, and the log says so: at
+// 3 a.m. the line is all that tells why the server stayed down.
 void OnCancel(HWND dialog) {
     if (!AskCloseQuestion(dialog)) return;
+    WriteRestartLog(LogMessage::ClosedManually);
     SettleOwedRestart();
     DestroyWindow(dialog);
     PostQuitMessage(0);

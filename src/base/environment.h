@@ -13,6 +13,18 @@ struct LocalTime {
 
 LocalTime ReadLocalTime();
 
+// The same moment on the absolute clock (UTC), in the same form; dayOfWeek
+// is 0 and unused.
+LocalTime ReadUniversalTime();
+
+// A moment of the absolute clock as this machine's zone shows it locally, and
+// a local time to the absolute clock, each to the minute as the platform
+// converts it; false when it cannot. A local time that the clocks repeat or
+// skip comes back as the platform chooses: callers that care decide for
+// themselves (due_moment.h).
+bool UniversalToLocal(const LocalTime& universal, LocalTime* local);
+bool LocalToUniversal(const LocalTime& local, LocalTime* universal);
+
 // Milliseconds since some fixed moment; wraps after 49 days, so only
 // differences of two readings mean anything.
 uint32_t ReadTickCountMs();

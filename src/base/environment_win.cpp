@@ -1,14 +1,61 @@
-// Windows side of the process environment: local time, pauses, current directory.
+// Windows side of the process environment: the clocks, pauses, current directory.
 #include <windows.h>
 
 #include "base/environment.h"
+
+namespace {
+LocalTime FromSystemTime(const SYSTEMTIME& st) {
+    return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wDayOfWeek};
+}
+
+SYSTEMTIME ToSystemTime(const LocalTime& t) {
+    SYSTEMTIME st = {};
+    st.wYear = static_cast<WORD>(t.year);
+    st.wMonth = static_cast<WORD>(t.month);
+    st.wDay = static_cast<WORD>(t.day);
+    st.wHour = static_cast<WORD>(t.hour);
+    st.wMinute = static_cast<WORD>(t.minute);
+    st.wSecond = static_cast<WORD>(t.second);
+    return st;
+}
+
+bool InSystemTimeRange(const LocalTime& t) { return t.year >= 1601 && t.year <= 30827; }
+}  // namespace
 
 LocalTime ReadLocalTime() {
     // The platform's own local time; the C runtime misreads a Unix TZ under Wine.
     SYSTEMTIME st;
     GetLocalTime(&st);
-    return LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                     st.wDayOfWeek};
+    return FromSystemTime(st);
+}
+
+LocalTime ReadUniversalTime() {
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    LocalTime t = FromSystemTime(st);
+    t.dayOfWeek = 0;
+    return t;
+}
+
+// The zone in force for the moment converted, its own year's rule included.
+bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
+    if (!InSystemTimeRange(universal)) return false;
+    const SYSTEMTIME in = ToSystemTime(universal);
+    SYSTEMTIME out;
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &in, &out)) return false;
+    *local = FromSystemTime(out);
+    local->dayOfWeek = 0;
+    return true;
+}
+
+bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
+    if (!InSystemTimeRange(local)) return false;
+    const SYSTEMTIME in = ToSystemTime(local);
+    SYSTEMTIME out;
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &in, &out)) return false;
+    *universal = FromSystemTime(out);
+    universal->dayOfWeek = 0;
+    return true;
 }
 
 uint32_t ReadTickCountMs() { return GetTickCount(); }

@@ -23,6 +23,7 @@ extern const char kKeyAutoStartOccured[];  // AUTOSTARTOCCURED
 extern const char kKeyHwnd[];              // HWND
 extern const char kKeyRestartDue[];        // RESTARTDUE: an owed restart, "YYYY/MM/DD HH:MM"
 extern const char kKeyRestartDueHwnd[];    // RESTARTDUEHWND: the HWND published when it was recorded
+extern const char kKeyRestartDueUtc[];     // RESTARTDUEUTC: the same moment on the absolute clock (UTC)
 
 // Read capacities, terminator included.
 const size_t kCapLastClose = 5;
@@ -60,6 +61,7 @@ enum DataKeyIndex {
     kDataHwnd,
     kDataRestartDue,
     kDataRestartDueHwnd,
+    kDataRestartDueUtc,
     kDataKeyCount
 };
 

@@ -19,3 +19,4 @@ const char kKeyAutoStartOccured[] = "AUTOSTARTOCCURED";
 const char kKeyHwnd[] = "HWND";
 const char kKeyRestartDue[] = "RESTARTDUE";
 const char kKeyRestartDueHwnd[] = "RESTARTDUEHWND";
+const char kKeyRestartDueUtc[] = "RESTARTDUEUTC";

@@ -30,7 +30,7 @@ const char* const kSectionsRead[] = {kSectionFaxServerMain, kSectionAutoClose, k
 const KeyRead kDataKeysRead[kDataKeyCount] = {
     {0, kKeyValidCloseDown}, {1, kKeyLastClose}, {1, kKeyLastCloseTime},
     {1, kKeyRestartPeriod},  {1, kKeyLastStart}, {1, kKeyLastStartDate}, {2, kKeyHwnd},
-    {1, kKeyRestartDue},     {1, kKeyRestartDueHwnd},
+    {1, kKeyRestartDue},     {1, kKeyRestartDueHwnd}, {1, kKeyRestartDueUtc},
 };
 const int kSectionCount = 3;
 static_assert(sizeof kSectionsRead / sizeof kSectionsRead[0] == kSectionCount, "sections");

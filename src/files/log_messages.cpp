@@ -38,6 +38,7 @@ const LogMessageEntry kLogMessages[] = {
     {LogMessage::NoRestartPeriod, 3002, EventType::Error, "No restart period specified - ABORTING..."},
     {LogMessage::LaunchFailedRetrying, 3011, EventType::Error, "Autostart could not start the fax server - retrying..."},
     {LogMessage::RestartNowFailed, 3012, EventType::Error, "Autostart could not start the fax server..."},
+    {LogMessage::ResumeFailedRetrying, 3013, EventType::Error, "Autostart could not resume the restart - retrying..."},
     {LogMessage::DataFileUnreadable, 3021, EventType::Error,
      "Autostart cannot read the fax server data file - waiting..."},
 };

@@ -35,6 +35,7 @@ enum class LogMessage {
     NoRestartPeriod,
     LaunchFailedRetrying,
     RestartNowFailed,
+    ResumeFailedRetrying,
     DataFileUnreadable,
     Count
 };

@@ -1,6 +1,6 @@
 // Dates for the owed restart: counted as days since 1970-01-01 in the
-// proleptic Gregorian calendar, in 32 bits (the 32-bit program has no 64-bit
-// division of its own).
+// proleptic Gregorian calendar, in 32 bits, which hold every date the
+// records can name.
 #include "supervision/due_moment.h"
 
 #include <cstring>
@@ -125,5 +125,71 @@ bool ParseMoment(const char* text, DueMoment* moment) {
     // A day past its month's end comes back as another date.
     if (CompareMoments(AddDays(m, 0), m) != 0) return false;
     *moment = m;
+    return true;
+}
+
+int32_t MinutesBetween(const DueMoment& a, const DueMoment& b) {
+    const int32_t days = DaysFromDate(b.year, b.month, b.day) - DaysFromDate(a.year, a.month, a.day);
+    return days * 1440 + (b.hour - a.hour) * 60 + (b.minute - a.minute);
+}
+
+DueMoment AddMinutes(const DueMoment& moment, int32_t minutes) {
+    const int32_t ofDay = moment.hour * 60 + moment.minute + minutes;
+    const int32_t days = FloorDiv(ofDay, 1440);
+    DueMoment result = AddDays(moment, days);
+    result.hour = (ofDay - days * 1440) / 60;
+    result.minute = (ofDay - days * 1440) % 60;
+    return result;
+}
+
+namespace {
+// A change of the clocks is looked for this far either side of the
+// platform's own answer, which lies within a summer time's shift of the one
+// wanted; zones change their clocks months apart.
+const int32_t kZoneSearchMinutes = 180;
+
+LocalTime TimeOf(const DueMoment& m) { return LocalTime{m.year, m.month, m.day, m.hour, m.minute, 0, 0}; }
+
+// How far the local clock stands ahead of the absolute one at a moment of it.
+bool ZoneOffsetAt(const DueMoment& universal, int32_t* minutes) {
+    LocalTime local;
+    if (!UniversalToLocal(TimeOf(universal), &local)) return false;
+    *minutes = MinutesBetween(universal, MomentOf(local));
+    return true;
+}
+}  // namespace
+
+bool FirstUniversalMoment(const DueMoment& local, DueMoment* universal) {
+    LocalTime guessTime;
+    if (IsNeverDue(local) || !LocalToUniversal(TimeOf(local), &guessTime)) return false;
+    const DueMoment guess = MomentOf(guessTime);
+    DueMoment low = AddMinutes(guess, -kZoneSearchMinutes);
+    DueMoment high = AddMinutes(guess, kZoneSearchMinutes);
+    int32_t before, after;
+    if (!ZoneOffsetAt(low, &before) || !ZoneOffsetAt(high, &after)) return false;
+    if (before == after) {
+        *universal = AddMinutes(local, -before);
+        return true;
+    }
+    // One change between: the first minute of the new offset, by halving.
+    while (MinutesBetween(low, high) > 1) {
+        const DueMoment middle = AddMinutes(low, MinutesBetween(low, high) / 2);
+        int32_t offset;
+        if (!ZoneOffsetAt(middle, &offset)) return false;
+        if (offset == before)
+            low = middle;
+        else
+            high = middle;
+    }
+    const DueMoment change = high;
+    const DueMoment underOld = AddMinutes(local, -before);
+    if (CompareMoments(underOld, change) < 0) {
+        // The local clock reads it before the change: its first pass.
+        *universal = underOld;
+        return true;
+    }
+    // Only under the new offset; or, skipped, at the jump itself.
+    const DueMoment underNew = AddMinutes(local, -after);
+    *universal = CompareMoments(underNew, change) < 0 ? change : underNew;
     return true;
 }

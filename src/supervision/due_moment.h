@@ -36,6 +36,16 @@ bool IsNeverDue(const DueMoment& moment);
 // then. A record of other keys, or of a later week, is none.
 bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule);
 
+// Minutes from a to b, for moments less than four thousand years apart.
+int32_t MinutesBetween(const DueMoment& a, const DueMoment& b);
+DueMoment AddMinutes(const DueMoment& moment, int32_t minutes);
+
+// The first moment of the absolute clock (UTC) at which the local clock reads
+// `local` or later: a time the clocks repeat when summer time ends is its
+// first pass, a time they skip when it begins is the moment of the jump. Asks
+// the platform's conversions; false when they fail.
+bool FirstUniversalMoment(const DueMoment& local, DueMoment* universal);
+
 // "YYYY/MM/DD HH:MM", the date as the log writes it.
 const size_t kMomentTextCapacity = 17;
 void FormatMoment(const DueMoment& moment, char (&out)[kMomentTextCapacity]);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/format.h"
 #include "base/text.h"
 #include "files/data_file_read.h"
 #include "files/restart_log.h"
@@ -44,6 +45,7 @@ void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys) {
     ReadDataString(read, kSectionAutoClose, kKeyLastCloseTime, "", keys->closedAt, sizeof keys->closedAt);
     ReadDataString(read, kSectionAutoClose, kKeyRestartDue, "", keys->record, sizeof keys->record);
     ReadDataString(read, kSectionAutoClose, kKeyRestartDueHwnd, "", keys->recordHwnd, sizeof keys->recordHwnd);
+    ReadDataString(read, kSectionAutoClose, kKeyRestartDueUtc, "", keys->recordUtc, sizeof keys->recordUtc);
     ReadDataString(read, kSectionServer, kKeyHwnd, "", keys->hwnd, sizeof keys->hwnd);
 }
 
@@ -51,14 +53,41 @@ bool SameScheduleKeys(const ScheduleKeys& a, const ScheduleKeys& b) {
     return std::strcmp(a.closeDay, b.closeDay) == 0 && std::strcmp(a.closeTime, b.closeTime) == 0 &&
            std::strcmp(a.period, b.period) == 0 && std::strcmp(a.lastStart, b.lastStart) == 0 &&
            std::strcmp(a.lastStartDate, b.lastStartDate) == 0 && std::strcmp(a.record, b.record) == 0 &&
-           std::strcmp(a.recordHwnd, b.recordHwnd) == 0 && std::strcmp(a.hwnd, b.hwnd) == 0;
+           std::strcmp(a.recordHwnd, b.recordHwnd) == 0 && std::strcmp(a.recordUtc, b.recordUtc) == 0 &&
+           std::strcmp(a.hwnd, b.hwnd) == 0;
 }
 
 bool IsKeyMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
 
-// A record counts only while the server has not run since it was made: a
-// server started by hand since then has published another handle, and its
-// next close-down owes a restart of its own.
+bool RecordCounts(const ScheduleKeys& keys, const DueMoment& recorded, const DueMoment& todays,
+                  const RestartSchedule& schedule) {
+    // A server started by hand since the record was made has published
+    // another handle, and its next close-down owes a restart of its own.
+    if (std::strcmp(keys.recordHwnd, keys.hwnd) != 0 || !IsOwedOccurrence(recorded, todays, schedule))
+        return false;
+    // Handles repeat, likeliest across reboots: the last restart made tells a
+    // record left behind from a live one. LASTSTART names the restart day it
+    // was made for, LASTSTARTDATE the date it was made on, which is later
+    // when it was made past midnight.
+    char text[kMomentTextCapacity + 8];
+    DueMoment lastStart;
+    FormatText(text, sizeof text, "%s 00:00", keys.lastStartDate);
+    if (!ParseMoment(text, &lastStart)) return true;
+    const int order = CompareMoments(DueMoment{recorded.year, recorded.month, recorded.day, 0, 0}, lastStart);
+    if (order != 0) return order > 0;
+    char dayName[4];
+    GetDayName(dayName, DayOfWeekOf(recorded), 1);
+    return std::strcmp(keys.lastStart, dayName) != 0;
+}
+
+bool RecordedUniversalMoment(const ScheduleKeys& keys, const DueMoment& recorded, DueMoment* universal) {
+    DueMoment stored, converted;
+    if (!ParseMoment(keys.recordUtc, &stored) || !FirstUniversalMoment(recorded, &converted)) return false;
+    if (CompareMoments(stored, converted) != 0) return false;
+    *universal = stored;
+    return true;
+}
+
 OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, const LocalTime& waitBegan) {
     OwedRestart owed;
     owed.schedule = ComputeRestartSchedule(keys.closeDay, keys.closeTime, keys.period);
@@ -70,10 +99,20 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, c
         owed.madeToday = true;
     }
     DueMoment recorded;
-    owed.fromRecord = ParseMoment(keys.record, &recorded) && std::strcmp(keys.recordHwnd, keys.hwnd) == 0 &&
-                      IsOwedOccurrence(recorded, owed.due, owed.schedule);
-    if (owed.fromRecord) owed.due = recorded;
+    owed.fromRecord = ParseMoment(keys.record, &recorded) && RecordCounts(keys, recorded, owed.due, owed.schedule);
+    if (owed.fromRecord) {
+        owed.due = recorded;
+        // A record written without the absolute moment is timed as it was written.
+        owed.universalKnown = RecordedUniversalMoment(keys, recorded, &owed.dueUniversal);
+    } else {
+        owed.universalKnown = FirstUniversalMoment(owed.due, &owed.dueUniversal);
+    }
     return owed;
+}
+
+bool IsOwedRestartDue(const OwedRestart& owed, const LocalTime& now, const LocalTime& universalNow) {
+    if (owed.universalKnown) return CompareMoments(MomentOf(universalNow), owed.dueUniversal) >= 0;
+    return CompareMoments(MomentOf(now), owed.due) >= 0;
 }
 
 // The due moment goes into the data file, so that a reboot, a crash or a kill
@@ -90,14 +129,22 @@ void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
     // handle would have its next proper close-down restarted. A program still
     // closing without its window is the server that closed down.
     if (std::strcmp(keys.hwnd, g_record.handle) != 0 || ProbeFaxServer()) return;
+    // The handle first, and the local moment last: until it stands, the
+    // others make no record.
     WriteDataString(kSectionAutoClose, kKeyRestartDueHwnd, keys.hwnd);
+    char universal[kMomentTextCapacity] = "";
+    if (owed.universalKnown) FormatMoment(owed.dueUniversal, universal);
+    if (universal[0] != '\0')
+        WriteDataString(kSectionAutoClose, kKeyRestartDueUtc, universal);
+    else if (keys.recordUtc[0] != '\0')
+        RemoveDataKey(kSectionAutoClose, kKeyRestartDueUtc);
     WriteDataString(kSectionAutoClose, kKeyRestartDue, text);
     CopyText(g_record.written, sizeof g_record.written, text);
     g_record.inFile = true;
 }
 
 void NoteOwedRecordRead(const ScheduleKeys& keys) {
-    g_record.inFile = keys.record[0] != '\0';
+    g_record.inFile = keys.record[0] != '\0' || keys.recordUtc[0] != '\0';
     if (g_record.handleRead) return;
     g_record.handleRead = true;
     CopyText(g_record.handle, sizeof g_record.handle, keys.hwnd);
@@ -107,6 +154,7 @@ void RemoveOwedRecord() {
     if (!g_record.inFile) return;
     RemoveDataKey(kSectionAutoClose, kKeyRestartDue);
     RemoveDataKey(kSectionAutoClose, kKeyRestartDueHwnd);
+    RemoveDataKey(kSectionAutoClose, kKeyRestartDueUtc);
     g_record.inFile = false;
 }
 

@@ -20,6 +20,7 @@ struct ScheduleKeys {
     char closedAt[kCapClosedTimeShown];  // as shown, "" when absent
     char record[kCapRestartDue];         // "" when none
     char recordHwnd[kCapRestartDueHwnd];
+    char recordUtc[kCapRestartDue];      // the record's moment on the absolute clock, "" when none
     char hwnd[kCapRestartDueHwnd];
 };
 
@@ -30,10 +31,14 @@ bool SameScheduleKeys(const ScheduleKeys& a, const ScheduleKeys& b);
 bool IsKeyMissing(const char* text);
 
 // What the keys make of the restart: when it is due, and whether a record of
-// an earlier wait says so.
+// an earlier wait says so. The due moment is local time, as the status line
+// shows it; when it is known on the absolute clock too, that decides when it
+// has come, so that a change of the clocks neither delays nor hastens it.
 struct OwedRestart {
     RestartSchedule schedule;
     DueMoment due;
+    bool universalKnown;
+    DueMoment dueUniversal;
     bool fromRecord;
     bool madeToday;  // today's restart was made: the next is a week away
 };
@@ -41,6 +46,22 @@ struct OwedRestart {
 // day, so a file first read after midnight (a backup held it, the machine
 // slept) does not move the restart to next week.
 OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, const LocalTime& waitBegan);
+
+// Whether the due moment has come: on the absolute clock when it is known
+// there, else on the local one (a record written without it).
+bool IsOwedRestartDue(const OwedRestart& owed, const LocalTime& now, const LocalTime& universalNow);
+
+// A record counts only for the server that closed down (its handle is the one
+// published now), for one of the schedule's moments not after today's, and
+// while no restart has been made on or after its day: a record whose removal
+// did not take is settled by the restart it names.
+bool RecordCounts(const ScheduleKeys& keys, const DueMoment& recorded, const DueMoment& todays,
+                  const RestartSchedule& schedule);
+
+// The record's moment on the absolute clock, when its key holds one that the
+// local moment converts to (a record rewritten without it by an older
+// version holds a stale one, or none).
+bool RecordedUniversalMoment(const ScheduleKeys& keys, const DueMoment& recorded, DueMoment* universal);
 
 // The backup monitor records the due moment once two reads agree, for the
 // server that closed down: not while a server's window is there, nor once
@@ -53,7 +74,8 @@ void NoteOwedRecordRead(const ScheduleKeys& keys);
 void RemoveOwedRecord();
 
 // True when the read records a restart still owed: the crash watch then
-// brings a backup monitor back for it. recordText gets the record.
+// brings a backup monitor back for it, and the auto start makes it rather
+// than start the server at once. recordText gets the record.
 bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordText, size_t capacity);
 
 // The owed restart is settled (the server started or found by hand, or an

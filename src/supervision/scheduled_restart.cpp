@@ -28,13 +28,13 @@ struct PendingLaunch {
 };
 PendingLaunch g_pendingLaunch = {false, {0}, ""};
 
-// The due moment of the last read that gave one: a file busy past it makes
-// the restart late, and the status line says so.
+// The restart as the last read that gave one worked it out: a file busy past
+// its due moment makes the restart late, and the status line says so.
 struct LastDue {
     bool known;
-    DueMoment due;
+    OwedRestart owed;
 };
-LastDue g_lastDue = {false, {0, 0, 0, 0, 0}};
+LastDue g_lastDue = {false, {}};
 
 // When this process began to wait: the restart day counts from that day.
 struct WaitBegan {
@@ -151,8 +151,6 @@ void ShowStatusLines(const DueMoment& due, const char* closedAt) {
     SetDialogText(IDC_CLOSED_TEXT, text);
 }
 
-bool IsPast(const LocalTime& now, const DueMoment& due) { return CompareMoments(MomentOf(now), due) >= 0; }
-
 // Due and agreed on: the server's window ends the wait, its program alone
 // makes it wait on, and otherwise the restart is made. False when the status
 // lines are not to be shown over what this said. The session and the process
@@ -182,7 +180,7 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const Schedu
 
 }  // namespace
 
-void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
+void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, bool warmUpPassed) {
     if (g_pendingLaunch.pending) {
         RetryPendingLaunch(now);
         return;
@@ -193,7 +191,7 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) {
         g_earlierRead.valid = false;
-        if (warmUpPassed && g_lastDue.known && IsPast(now, g_lastDue.due))
+        if (warmUpPassed && g_lastDue.known && IsOwedRestartDue(g_lastDue.owed, now, universalNow))
             SetDialogText(IDC_STATUS_TEXT, kOverdueFileStatus);
         return;
     }
@@ -212,19 +210,32 @@ void CheckScheduledRestart(const LocalTime& now, bool warmUpPassed) {
         return;
     }
     const OwedRestart owed = WorkOutOwedRestart(keys, now, g_waitBegan.at);
-    g_lastDue = LastDue{true, owed.due};
+    g_lastDue = LastDue{true, owed};
     if (agreed) RecordOwedRestart(owed, keys);
 
-    if (warmUpPassed && IsPast(now, owed.due) && agreed && !ActOnDueRestart(now, owed, keys)) return;
+    if (warmUpPassed && IsOwedRestartDue(owed, now, universalNow) && agreed && !ActOnDueRestart(now, owed, keys))
+        return;
     ShowStatusLines(owed.due, keys.closedAt);
 }
 
 void ForgetScheduleRead() { g_earlierRead.valid = false; }
 
+void RecordOwedRestartBeforeSessionEnds() {
+    if (!g_earlierRead.valid || !g_waitBegan.known || g_pendingLaunch.pending) return;
+    DataFileRead read;
+    if (!ReadDataFileToDecide(&read)) return;
+    ScheduleKeys keys;
+    ReadScheduleKeys(read, &keys);
+    NoteOwedRecordRead(keys);
+    if (!SameScheduleKeys(g_earlierRead.keys, keys) || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period))
+        return;
+    RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_waitBegan.at), keys);
+}
+
 void ResetScheduledRestart() {
     g_pendingLaunch = PendingLaunch{false, {0}, ""};
     g_earlierRead.valid = false;
-    g_lastDue = LastDue{false, {0, 0, 0, 0, 0}};
+    g_lastDue = LastDue{false, {}};
     g_waitBegan = WaitBegan{false, {}};
     EndSpell(&g_program);
     ResetOwedRestart();

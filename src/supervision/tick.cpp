@@ -15,6 +15,7 @@
 #include "supervision/run_mode.h"
 #include "supervision/owed_restart.h"
 #include "supervision/scheduled_restart.h"
+#include "supervision/server_program.h"
 #include "supervision/server_response.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
@@ -37,6 +38,14 @@ bool WaitForServerWindow() {
     return false;
 }
 
+// What the auto start found in the data file at its last read, to be found
+// again at the next before anything is decided on it.
+struct AutoStartRead {
+    bool valid;
+    int32_t validCloseDown;
+    ScheduleKeys keys;
+};
+
 // The auto start between ticks. Failed launches: the next attempt comes a few
 // ticks later, with no wait for a window that cannot come, and the spell is
 // said once. A launch that started the program ends the run once its window
@@ -46,8 +55,35 @@ struct AutoStart {
     SaidOnce failure;     // until a launch starts the program
     bool awaitingWindow;  // our launch started the program; its window has not come
     SaidOnce program;     // the program without its window
+    AutoStartRead read;
+    bool launchDecided;   // two reads agreed that nothing is owed: launch
+    bool makingOwedRestart;  // the file owes a restart: it is made at its moment
 };
-AutoStart g_autoStart = {{0}, {false}, false, {false}};
+AutoStart g_autoStart = {};
+
+enum class AutoStartVerdict { Wait, Launch, MakeOwedRestart };
+
+// Before its first launch the auto start decides on the data file as the
+// other roles do: on a whole read, confirmed by the next. A server that closed
+// down properly and is owed a restart (Windows restarted during its backup)
+// is restarted at its moment, never at log-on into the backup.
+AutoStartVerdict DecideAutoStart(const LocalTime& now) {
+    DataFileRead read;
+    if (!ReadDataFileToDecide(&read)) {
+        g_autoStart.read.valid = false;
+        return AutoStartVerdict::Wait;
+    }
+    AutoStartRead current = {true, ReadDataInt(read, kSectionFaxServerMain, kKeyValidCloseDown, 0), {}};
+    ReadScheduleKeys(read, &current.keys);
+    const bool agrees = g_autoStart.read.valid && g_autoStart.read.validCloseDown == current.validCloseDown &&
+                        SameScheduleKeys(g_autoStart.read.keys, current.keys);
+    g_autoStart.read = current;
+    if (!agrees) return AutoStartVerdict::Wait;
+    char record[kCapRestartDue];
+    if (current.validCloseDown != 0 && IsRestartOwed(read, now, record, sizeof record))
+        return AutoStartVerdict::MakeOwedRestart;
+    return AutoStartVerdict::Launch;
+}
 
 void EndAfterAutoStart() {
     WriteRestartLog(LogMessage::ServerStarted);
@@ -57,11 +93,12 @@ void EndAfterAutoStart() {
     EndMessageLoop(kExitServerStarted);
 }
 
-// False when the server runs, so the tick may go on.
-bool StartServerIfAbsent() {
+// False when the tick may go on: the server runs, or an owed restart is
+// waited for as a backup monitor waits for it.
+bool StartServerIfAbsent(const LocalTime& now) {
     if (ProbeFaxServer()) {
         const bool ours = g_autoStart.awaitingWindow;
-        g_autoStart = AutoStart{{0}, {false}, false, {false}};
+        g_autoStart = AutoStart{};
         if (!ours) {
             // Beside a server it did not start, it watches that server, unless a
             // crash watch does, which would tell the same spell a second time.
@@ -75,6 +112,20 @@ bool StartServerIfAbsent() {
         return true;
     }
     ForgetServerResponse();
+    if (g_autoStart.makingOwedRestart) return false;
+    if (!g_autoStart.launchDecided && !g_autoStart.awaitingWindow) {
+        switch (DecideAutoStart(now)) {
+        case AutoStartVerdict::Wait:
+            return true;
+        case AutoStartVerdict::MakeOwedRestart:
+            WriteRestartLog(LogMessage::ResumingOwedRestart);
+            g_autoStart.makingOwedRestart = true;
+            return false;
+        case AutoStartVerdict::Launch:
+            g_autoStart.launchDecided = true;
+            break;
+        }
+    }
     if (!LaunchAttemptDue(&g_autoStart.retry)) return true;
     const LaunchResult result = StartFaxServer(kServerBareName);
     if (result == LaunchResult::Held) return true;
@@ -92,7 +143,8 @@ bool StartServerIfAbsent() {
         ArmLaunchRetry(&g_autoStart.retry);
         return true;
     }
-    g_autoStart = AutoStart{{0}, {false}, true, {false}};
+    g_autoStart = AutoStart{};
+    g_autoStart.awaitingWindow = true;
     PauseMilliseconds(kLaunchSettleMs);
     if (WaitForServerWindow()) EndAfterAutoStart();
     return true;
@@ -112,12 +164,14 @@ struct CrashInputs {
 };
 
 // An improper close-down found by the check before, to be found again on the
-// same inputs before anything is done about it.
+// same inputs, with the server's program in the same state, before anything
+// is done about it.
 struct PendingCrash {
     bool found;
     CrashInputs inputs;
+    bool programRan;  // the server's program ran without its window when it was found
 };
-PendingCrash g_pendingCrash = {false, {0, 0}};
+PendingCrash g_pendingCrash = {false, {0, 0}, false};
 
 // One outage, one restart: its keys and lines are written once, however many
 // launches it takes, and a failed launch is said once, until one starts the
@@ -141,17 +195,20 @@ void NothingToRestart() {
 
 // True on the second of two checks in a row that found the same improper
 // close-down: one read can catch a server half-way through writing its keys.
-bool FoundAgain(const CrashInputs& inputs) {
+bool FoundAgain(const CrashInputs& inputs, bool programRan) {
     const bool again = g_pendingCrash.found && g_pendingCrash.inputs.handle == inputs.handle &&
-                       g_pendingCrash.inputs.validCloseDown == inputs.validCloseDown;
-    g_pendingCrash = PendingCrash{true, inputs};
+                       g_pendingCrash.inputs.validCloseDown == inputs.validCloseDown &&
+                       g_pendingCrash.programRan == programRan;
+    g_pendingCrash = PendingCrash{true, inputs, programRan};
     return again;
 }
 
 // An owed restart whose backup monitor has gone (Windows restarted, or it was
 // ended) is brought back: a backup monitor of our own does the rest. Said
-// once for each owed restart.
+// once for each owed restart; a backup monitor that cannot be started is
+// said once for each spell of failures, and tried again at each check.
 char g_resumedFor[kCapRestartDue] = "";
+SaidOnce g_resumeFailure = {false};
 
 void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
     char record[kCapRestartDue];
@@ -159,7 +216,10 @@ void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
     if (ServerStartsHeld() || ServerStartRoleTaken()) return;
     if (std::strcmp(record, g_resumedFor) != 0) WriteRestartLog(LogMessage::ResumingOwedRestart);
     CopyText(g_resumedFor, sizeof g_resumedFor, record);
-    StartBackupMonitor();
+    if (StartBackupMonitor())
+        EndSpell(&g_resumeFailure);
+    else
+        SayOnce(&g_resumeFailure, LogMessage::ResumeFailedRetrying);
 }
 
 void RunCrashCheck(const LocalTime& now) {
@@ -172,6 +232,10 @@ void RunCrashCheck(const LocalTime& now) {
         return;
     }
     ForgetServerResponse();
+    // The process list before the file: a server marks its proper close-down
+    // as its program ends, after its window has gone, and a mark read while
+    // the program still ran says nothing of how it ended.
+    const bool programRuns = FaxServerProgramRuns();
     // A busy file says nothing of the server: look again on the next tick,
     // the counters kept, and start afresh on the two finds.
     DataFileRead read;
@@ -188,15 +252,20 @@ void RunCrashCheck(const LocalTime& now) {
         return;
     }
     // Found once: the counters stay, so the check comes again on the next tick.
-    if (!FoundAgain(inputs)) return;
+    if (!FoundAgain(inputs, programRuns)) return;
+    if (programRuns) {
+        // The program outlives its window while it closes down, and one on another
+        // desktop shows us no window at all: nothing to restart while it runs.
+        SayOnce(&g_crashProgram, LogMessage::ProgramWithoutWindow);
+        NothingToRestart();
+        return;
+    }
     switch (CheckLaunchGate()) {
     case LaunchGate::Held:
         // Found while the session ends: the check comes again once it goes on.
         return;
     case LaunchGate::ProgramRuns:
-        // The program outlives its window while it closes down, and one on another
-        // desktop shows us no window at all: nothing to restart while it runs.
-        SayOnce(&g_crashProgram, LogMessage::ProgramWithoutWindow);
+        // Started since the look above: its window may yet come.
         NothingToRestart();
         return;
     case LaunchGate::Open:
@@ -240,21 +309,23 @@ void OnServerStartedByHand() {
 void ResetSupervisionCounters() {
     g_tickCounter = -1;
     g_crashCheckCounter = 0;
-    g_pendingCrash = PendingCrash{false, {0, 0}};
+    g_pendingCrash = PendingCrash{false, {0, 0}, false};
     g_crashRestart = CrashRestart{false, {false}};
     EndSpell(&g_crashProgram);
-    g_autoStart = AutoStart{{0}, {false}, false, {false}};
+    g_autoStart = AutoStart{};
     g_resumedFor[0] = '\0';
+    EndSpell(&g_resumeFailure);
     ForgetServerResponse();
 }
 
 void OnSupervisionTick() {
-    if (g_runMode == RunMode::AutoServerStart && StartServerIfAbsent()) {
+    const LocalTime now = ReadLocalTime();
+    const LocalTime universalNow = ReadUniversalTime();
+    if (g_runMode == RunMode::AutoServerStart && StartServerIfAbsent(now)) {
         ForgetScheduleRead();
         return;
     }
 
-    const LocalTime now = ReadLocalTime();
     ShowClock(now);
 
     const bool permanent = g_runMode == RunMode::PermanentMonitor;
@@ -272,5 +343,5 @@ void OnSupervisionTick() {
         RunCrashCheck(now);
         return;
     }
-    CheckScheduledRestart(now, g_tickCounter >= kWarmUpTicks);
+    CheckScheduledRestart(now, universalNow, g_tickCounter >= kWarmUpTicks);
 }

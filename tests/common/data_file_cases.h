@@ -45,6 +45,7 @@ inline std::vector<Lookup> Lookups() {
         {kSectionServer, kKeyHwnd, "0", kCapHwnd},
         {kSectionAutoClose, kKeyRestartDue, "", kCapRestartDue},
         {kSectionAutoClose, kKeyRestartDueHwnd, "", kCapRestartDueHwnd},
+        {kSectionAutoClose, kKeyRestartDueUtc, "", kCapRestartDue},
         {kSectionServer, kKeyHwnd, "", kCapRestartDueHwnd},
     };
     const Lookup keys[] = {

@@ -65,6 +65,8 @@ void StartProgramAgain(int runMode) {
     fresh.start = g_world.start;
     fresh.clockOffsetMs = g_world.clockOffsetMs;
     fresh.clockSteps = g_world.clockSteps;
+    fresh.zoneSteps = g_world.zoneSteps;
+    fresh.utcOffsetMs = g_world.utcOffsetMs;
     fresh.data = g_world.data;
     fresh.serverAppearsAt = g_world.serverAppearsAt;
     fresh.serverGoesAt = g_world.serverGoesAt;
@@ -125,7 +127,14 @@ LocalTime LocalTimeAt(int64_t localMs) {
     return t;
 }
 
-int64_t SimulatedLocalMs() {
+int64_t MsOfLocalTime(const LocalTime& t) {
+    const LocalTime& s = g_world.start;
+    const int64_t days = DaysFromCivil(t.year, t.month, t.day) - DaysFromCivil(s.year, s.month, s.day);
+    const int64_t seconds = (t.hour - s.hour) * 3600 + (t.minute - s.minute) * 60 + (t.second - s.second);
+    return days * 86400000 + seconds * 1000;
+}
+
+int64_t SimulatedAbsoluteMs() {
     while (!g_world.clockSteps.empty() && g_world.clockSteps.begin()->first <= g_world.nowMs) {
         g_world.clockOffsetMs += g_world.clockSteps.begin()->second;
         g_world.clockSteps.erase(g_world.clockSteps.begin());
@@ -133,10 +142,51 @@ int64_t SimulatedLocalMs() {
     return g_world.nowMs + g_world.clockOffsetMs;
 }
 
+int64_t LocalMsAtAbsolute(int64_t absoluteMs) {
+    int64_t shift = 0;
+    for (const auto& step : g_world.zoneSteps) {
+        if (step.first > absoluteMs) break;
+        shift += step.second;
+    }
+    return absoluteMs + shift;
+}
+
+int64_t SimulatedLocalMs() { return LocalMsAtAbsolute(SimulatedAbsoluteMs()); }
+
 LocalTime SimulatedLocalTime() { return LocalTimeAt(SimulatedLocalMs()); }
 
 // ---- environment ----
 LocalTime ReadLocalTime() { return SimulatedLocalTime(); }
+
+namespace {
+LocalTime UniversalAt(int64_t absoluteMs) {
+    LocalTime t = LocalTimeAt(absoluteMs - g_world.utcOffsetMs);
+    t.dayOfWeek = 0;
+    return t;
+}
+}  // namespace
+
+LocalTime ReadUniversalTime() { return UniversalAt(SimulatedAbsoluteMs()); }
+
+bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
+    *local = LocalTimeAt(LocalMsAtAbsolute(MsOfLocalTime(universal) + g_world.utcOffsetMs));
+    local->dayOfWeek = 0;
+    return true;
+}
+
+// Each of the zone's offsets is tried and the last that gives this local
+// time wins; a skipped time comes back at the offset at start.
+bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
+    const int64_t localMs = MsOfLocalTime(local);
+    int64_t found = localMs;
+    int64_t shift = 0;
+    for (const auto& step : g_world.zoneSteps) {
+        shift += step.second;
+        if (LocalMsAtAbsolute(localMs - shift) == localMs) found = localMs - shift;
+    }
+    *universal = UniversalAt(found);
+    return true;
+}
 
 uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_world.nowMs); }
 

@@ -25,6 +25,12 @@ struct FakeWorld {
     // clock jumps at its moment even inside a tick.
     int64_t clockOffsetMs = 0;
     std::map<int64_t, int64_t> clockSteps;
+    // The zone's changes of the clocks (summer time begins or ends): at the
+    // key, a moment of the absolute clock (start + nowMs + clockOffsetMs), the
+    // local clock moves by the value and the absolute clock does not. The
+    // absolute clock stands utcOffsetMs behind the local one at start.
+    std::map<int64_t, int64_t> zoneSteps;
+    int64_t utcOffsetMs = 60 * 60 * 1000;
 
     // The data file, "SECTION/KEY" -> value, read as the INI text it makes.
     std::map<std::string, std::string> data;
@@ -133,6 +139,13 @@ int RunTicks(int count);
 // take in the clock steps that are due).
 LocalTime SimulatedLocalTime();
 int64_t SimulatedLocalMs();
+// The absolute clock now, as milliseconds on the scale of start (before the
+// zone's steps), and the local clock at such a moment.
+int64_t SimulatedAbsoluteMs();
+int64_t LocalMsAtAbsolute(int64_t absoluteMs);
+// Milliseconds since start of a time on the local clock's calendar (the
+// inverse of LocalTimeAt).
+int64_t MsOfLocalTime(const LocalTime& t);
 // The local clock that many milliseconds after start, by the calendar
 // (months, years, leap years).
 LocalTime LocalTimeAt(int64_t localMs);

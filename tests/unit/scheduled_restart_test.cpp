@@ -88,6 +88,7 @@ TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
     // Recorded on the second read, made as the last restart once the launch has started it.
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                        "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 12:30",
                                         "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine,
@@ -95,7 +96,8 @@ TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
                                         "write AUTOCLOSE/LASTSTART=MON",
                                         "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
                                         "remove AUTOCLOSE/RESTARTDUE",
-                                        "remove AUTOCLOSE/RESTARTDUEHWND", "stoptimer",
+                                        "remove AUTOCLOSE/RESTARTDUEHWND",
+                                        "remove AUTOCLOSE/RESTARTDUEUTC", "stoptimer",
                                         "log Autostart is now closing down...", "enddialog",
                                         "quit 1"}));
     EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 13:30...");
@@ -124,7 +126,8 @@ TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
         {"restart already made today", Monday(14, 0), "MON", "2026/12/14", {}},
         // A restart day already past: that day next week, recorded as owed.
         {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr, nullptr,
-         {"write AUTOCLOSE/RESTARTDUEHWND=", "write AUTOCLOSE/RESTARTDUE=2026/12/21 11:00"}},
+         {"write AUTOCLOSE/RESTARTDUEHWND=", "write AUTOCLOSE/RESTARTDUEUTC=2026/12/21 10:00",
+          "write AUTOCLOSE/RESTARTDUE=2026/12/21 11:00"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +255,7 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
     const std::string launch = "launch C:\\FAX\\FAXSERVER.EXE";
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                        "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 12:30",
                                         "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine, launch,
@@ -259,7 +263,8 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
                                         launch, launch, "write AUTOCLOSE/LASTSTART=MON",
                                         "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
                                         "remove AUTOCLOSE/RESTARTDUE",
-                                        "remove AUTOCLOSE/RESTARTDUEHWND", "stoptimer",
+                                        "remove AUTOCLOSE/RESTARTDUEHWND",
+                                        "remove AUTOCLOSE/RESTARTDUEUTC", "stoptimer",
                                         "log Autostart is now closing down...", "enddialog",
                                         "quit 1"}));
     EXPECT_EQ(g_world.tick, 21);  // attempts on ticks 11, 16 and 21

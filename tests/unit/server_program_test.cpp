@@ -91,9 +91,10 @@ TEST(ServerProgram, CrashWatchRestartsOnlyOnceTheProgramHasEnded) {
     g_world.launchStartsServerAfterMs = 500;
     g_world.ServerClosesFromNow(25000);  // window gone, no mark, the program lingers
     RunTicks(60);
-    // Found on 16 and 17 while the program runs; found again on 32 and 33, after its end.
+    // Found on 16 and 17 while the program runs; found again on 32 and 33,
+    // after its end. The process list comes first at every check.
     ASSERT_EQ(g_world.Count("launch "), 1);
-    EXPECT_EQ(g_world.programLookupTicks, (std::vector<int>{17, 33}));
+    EXPECT_EQ(g_world.programLookupTicks, (std::vector<int>{16, 17, 32, 33}));
     EXPECT_EQ(g_world.Logs(),
               (std::vector<std::string>{kProgramWithoutWindow + 4,
                                         "Autostart has identified improper fax server closedown...",

@@ -48,6 +48,7 @@ TEST(SessionEnding, ScheduledRestartWaits) {
     EXPECT_EQ(g_world.exitCode, -1);
     // Only the owed restart's record, which outlives the session.
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
+                                                        "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 07:30",
                                                         "write AUTOCLOSE/RESTARTDUE=2026/12/14 08:30"}));
     EXPECT_EQ(g_world.texts[1001], "Waiting to restart Velmora at 08:30...");
 

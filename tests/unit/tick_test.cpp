@@ -181,7 +181,8 @@ TEST(CrashWatch, DirectoryTooLongLaunchesNothingCut) {
 TEST(AutoStart, LaunchesByBareNameAgainOnceAProgramEndedWithoutItsWindow) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.launchedProgramRunsMs = 0;
-    RunTicks(2);
+    // The first tick reads the data file; the second, agreeing, launches.
+    RunTicks(3);
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe", "launch faxserver.exe"}));
     EXPECT_EQ(g_world.pausedMs, 2 * 12100);  // 2 s, then 101 probes with a pause after each
     EXPECT_EQ(g_world.texts.count(IDC_CLOCK_TEXT), 0u);
@@ -238,7 +239,7 @@ TEST(AutoStart, FailedLaunchesWaitForNoWindowAndAreSaidOnce) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.launchFailures = 3;
     g_world.launchStartsServerAfterMs = 2500;
-    RunTicks(1);
+    RunTicks(2);
     EXPECT_EQ(g_world.pausedMs, 0);  // no wait for a window that cannot come
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe",
                                                         "log Autostart could not start the fax server - retrying..."}));
@@ -256,7 +257,7 @@ TEST(AutoStart, FailedLaunchesWaitForNoWindowAndAreSaidOnce) {
     EXPECT_EQ(g_world.Count("log "), 1);
     // The fourth attempt starts the program: its window, and the end, as always.
     RunTicks(1);
-    EXPECT_EQ(g_world.tick, 16);
+    EXPECT_EQ(g_world.tick, 17);
     EXPECT_EQ(g_world.exitCode, 1);
     EXPECT_EQ(g_world.Logs(), (std::vector<std::string>{"Autostart could not start the fax server - retrying...",
                                                         "Autostart HAS started fax server successfully...",
