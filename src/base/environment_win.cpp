@@ -37,25 +37,28 @@ LocalTime ReadUniversalTime() {
     return t;
 }
 
-// The zone in force for the moment converted, its own year's rule included.
-bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
-    if (!InSystemTimeRange(universal)) return false;
-    const SYSTEMTIME in = ToSystemTime(universal);
-    SYSTEMTIME out;
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &in, &out)) return false;
-    *local = FromSystemTime(out);
-    local->dayOfWeek = 0;
+namespace {
+typedef BOOL(WINAPI* ZoneConversion)(const TIME_ZONE_INFORMATION*, const SYSTEMTIME*, LPSYSTEMTIME);
+
+// With no zone given, the platform takes the machine's, with the rule of the
+// converted moment's year.
+bool ConvertInZone(ZoneConversion convert, const LocalTime& in, LocalTime* out) {
+    if (!InSystemTimeRange(in)) return false;
+    const SYSTEMTIME from = ToSystemTime(in);
+    SYSTEMTIME to;
+    if (!convert(nullptr, &from, &to)) return false;
+    *out = FromSystemTime(to);
+    out->dayOfWeek = 0;
     return true;
+}
+}  // namespace
+
+bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
+    return ConvertInZone(SystemTimeToTzSpecificLocalTime, universal, local);
 }
 
 bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
-    if (!InSystemTimeRange(local)) return false;
-    const SYSTEMTIME in = ToSystemTime(local);
-    SYSTEMTIME out;
-    if (!TzSpecificLocalTimeToSystemTime(nullptr, &in, &out)) return false;
-    *universal = FromSystemTime(out);
-    universal->dayOfWeek = 0;
-    return true;
+    return ConvertInZone(TzSpecificLocalTimeToSystemTime, local, universal);
 }
 
 uint32_t ReadTickCountMs() { return GetTickCount(); }
