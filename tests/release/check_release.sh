@@ -3,7 +3,9 @@
 # folder; a release made into a scratch folder holds what it should; a copy
 # signed with a throwaway certificate verifies and behaves as the unsigned one
 # under Wine; both Windows Installer packages install, upgrade and remove under Wine;
-# unreleased changelog entries are refused, but for a snapshot named for its commit. Run by scripts/test after the end-to-end tests (it needs their builds).
+# unreleased changelog entries are refused, but for a snapshot named for its commit. A commit
+# with such entries is itself released as a snapshot, and checked as one. Run by scripts/test
+# after the end-to-end tests (it needs their builds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/setup.sh
@@ -90,13 +92,36 @@ if [ -n "$(git status --porcelain)" ]; then
     git clone -q . "$scratch/clone"
     source_tree=$scratch/clone
 fi
+version=$(sed -n 's/^project(autostartup VERSION \([0-9.]*\) .*/\1/p' "$source_tree/CMakeLists.txt")
+epoch=$(git -C "$source_tree" log -1 --format=%ct)
+commit=$(git -C "$source_tree" rev-parse HEAD)
+# Whether the commit's changelog has entries not yet under a version, as the release itself
+# judges it: asked to write into a folder of someone else's files, it refuses those entries
+# or, with none, the folder, in either case before it writes anything. With entries, the
+# commit is released as a snapshot, every name carrying the commit.
+mkdir "$scratch/mine"
+echo keep > "$scratch/mine/notes.txt"
+if (cd "$source_tree" && scripts/release --out "$scratch/mine") > "$scratch/kind.log" 2>&1; then
+    fail "a release into a folder of someone else's files went ahead"
+fi
+if grep -q "entries under '## Unreleased'" "$scratch/kind.log"; then
+    snapshot=yes
+    echo "CHANGELOG.md has unreleased entries: releasing $commit as a snapshot"
+elif grep -q "not an earlier release's" "$scratch/kind.log"; then
+    snapshot=""
+else
+    cat "$scratch/kind.log"; fail "the release refused neither the unreleased entries nor the folder"
+fi
+release_name=autostartup-$version${snapshot:+-snapshot-${commit:0:12}}
 release() {  # out folder, log
     (cd "$source_tree" && AUTOSTARTUP_SIGN_PASSWORD=$password REAL_PATH=$PATH PATH=$wrappers:$PATH \
         RECORD_DIR=$scratch/environments CFLAGS=-O0 CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--insert-timestamp \
-        RCFLAGS=-DCHANGED scripts/release --out "$1" --sign "$scratch/cert.pfx") > "$2" 2>&1 ||
+        RCFLAGS=-DCHANGED scripts/release ${snapshot:+--snapshot} --out "$1" --sign "$scratch/cert.pfx") > "$2" 2>&1 ||
         { cat "$2"; fail "the release failed"; }
     cat "$2"
     grep -q -F "$password" "$2" && fail "the password was printed"
+    grep -q -x "release $version${snapshot:+ (a snapshot)} from $commit" "$2" ||
+        fail "the release was not ${snapshot:+a snapshot }of version $version from $commit"
     if [ "$source_tree" = . ]; then
         [ "$(grep -c 'the same bytes as the tested build' "$2")" = 2 ] ||
             fail "the release did not compare its programs with the tested builds"
@@ -112,10 +137,8 @@ leaked=$(grep -l -F "$password" "$scratch/environments"/* || true)
 echo "the password: in no output, and in the environment of none of $(ls "$scratch/environments" | sed 's/\.[0-9]*$//' | sort -u | paste -sd' ')"
 
 # 6. A folder that holds anything but an earlier release's files is refused, untouched.
-mkdir "$scratch/mine"
-echo keep > "$scratch/mine/notes.txt"
 cp "$dist/SHA256SUMS" "$scratch/mine/"
-if (cd "$source_tree" && scripts/release --out "$scratch/mine") > "$scratch/refused.log" 2>&1; then
+if (cd "$source_tree" && scripts/release ${snapshot:+--snapshot} --out "$scratch/mine") > "$scratch/refused.log" 2>&1; then
     fail "a release into a folder of someone else's files went ahead"
 fi
 grep -q "not an earlier release's" "$scratch/refused.log" || { cat "$scratch/refused.log"; fail "the refusal does not say why"; }
@@ -134,11 +157,15 @@ else
     echo "a second release over the first: the same bytes, signed files included"
 fi
 
-version=$(sed -n 's/^project(autostartup VERSION \([0-9.]*\) .*/\1/p' "$source_tree/CMakeLists.txt")
-epoch=$(git -C "$source_tree" log -1 --format=%ct)
-commit=$(git -C "$source_tree" rev-parse HEAD)
+dist_files=$(for signed in "" -signed; do
+    printf '%s\n' "$release_name-win32$signed.zip" "$release_name-win64$signed.zip" \
+        "$release_name-win32$signed.msi" "$release_name-win64$signed.msi" "${signed:+signed/}win32/autostartup.exe" \
+        "${signed:+signed/}win64/autostartup.exe" "SHA256SUMS$signed"
+done; echo BUILDINFO)
+[ "$(cd "$dist" && find . -type f -printf '%P\n' | sort)" = "$(sort <<<"$dist_files")" ] ||
+    fail "the release's folder holds: $(cd "$dist" && find . -type f -printf '%P ')"
 (cd "$dist" && sha256sum -c SHA256SUMS && sha256sum -c SHA256SUMS-signed)
-python3 tests/release/check_zips.py "$dist" "$version" "$epoch" "$commit"
+python3 tests/release/check_zips.py "$dist" "$version" "$epoch" "$commit" ${snapshot:+--snapshot}
 
 # 8. The signature verifies against the certificate, and changes no behaviour.
 for arch in win64 win32; do
@@ -155,7 +182,7 @@ python3 tests/e2e/scenarios.py --exe "$dist/signed/win64/autostartup.exe" \
 # 9. The packages: the programs released beside them, the version, the refusals' words.
 for arch in win64 win32; do
     for signed in "" -signed; do
-        msi=$dist/autostartup-$version-$arch$signed.msi
+        msi=$dist/$release_name-$arch$signed.msi
         grep -q "  ${msi##*/}\$" "$dist/SHA256SUMS${signed}" || fail "SHA256SUMS$signed does not list ${msi##*/}"
         exe=$dist/${signed:+signed/}$arch/autostartup.exe
         rm -rf "$scratch/extract" && mkdir "$scratch/extract"
@@ -169,9 +196,9 @@ for arch in win64 win32; do
             grep -q 'SERVERDIR OR Installed.Name the fax server.s folder: msiexec /i PACKAGE.msi SERVERDIR=' <<<"$conditions" ||
             fail "${msi##*/}: the launch conditions are $conditions"
     done
-    osslsigncode verify -CAfile "$scratch/cert.pem" -in "$dist/autostartup-$version-$arch-signed.msi" \
+    osslsigncode verify -CAfile "$scratch/cert.pem" -in "$dist/$release_name-$arch-signed.msi" \
         > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the package's signature does not verify"; }
-    echo "autostartup-$version-$arch.msi and its signed copy: the programs released beside them, version $version"
+    echo "$release_name-$arch.msi and its signed copy: the programs released beside them, version $version"
 done
 
 # 10. Under Wine, each package in a prefix of its own: install, a crash watch from its
@@ -184,14 +211,14 @@ msi_work=$PWD/build/msi-check
 rm -rf "$msi_work"
 for arch in win64 win32; do
     mkdir -p "$msi_work/$arch/newer"
-    cp "$dist/autostartup-$version-$arch.msi" "$dist/$arch/autostartup.exe" "$msi_work/$arch/"
+    cp "$dist/$release_name-$arch.msi" "$dist/$arch/autostartup.exe" "$msi_work/$arch/"
     cp "$dist/$arch/autostartup.exe" "$msi_work/$arch/newer/"
     printf 'a newer build' >> "$msi_work/$arch/newer/autostartup.exe"
     pack_msi "$msi_work/$arch/newer.msi" "$arch" "$newer_version" "$msi_work/$arch/newer" "$epoch"
     run=()
     [ "$arch" = win64 ] || run=(scripts/lib/win32-root.sh run)
     helpers=$PWD/build/$arch/tests/e2e
-    "${run[@]}" python3 tests/release/check_msi.py --msi "$msi_work/$arch/autostartup-$version-$arch.msi" \
+    "${run[@]}" python3 tests/release/check_msi.py --msi "$msi_work/$arch/$release_name-$arch.msi" \
         --exe "$msi_work/$arch/autostartup.exe" --newer "$msi_work/$arch/newer.msi" \
         --newer-exe "$msi_work/$arch/newer/autostartup.exe" --server "$helpers/fakeserver.exe" \
         --driver "$helpers/driver.exe" --work "$msi_work/work" "msi-$arch" || fail "$arch: the package under Wine"
@@ -201,12 +228,20 @@ done
 # the release goes on (to the refusal of the folder of other files, from 6.); with an entry
 # under it a release is refused before it writes anything, and a snapshot goes ahead over an
 # earlier release's files, every name carrying the commit. Unsigned and without Wine: the
-# steps above cover those.
+# steps above cover those. Entries the commit has under "## Unreleased" go first, with every
+# heading above its newest version's, so that the clone starts from a changelog without them.
 unreleased=$scratch/unreleased
 git clone -q "$source_tree" "$unreleased"
 git -C "$unreleased" checkout -q "$commit"
 commit_change() { git -C "$unreleased" -c user.name="release check" -c user.email=release-check@localhost \
     -c commit.gpgsign=false -c core.hooksPath=/dev/null commit -q -a -m "$1"; }
+if [ -n "$snapshot" ]; then
+    awk '/^## / && !/^## [0-9]/ && !version { skip = 1 } /^## [0-9]/ { version = 1; skip = 0 } !skip' \
+        "$unreleased/CHANGELOG.md" > "$scratch/CHANGELOG.md"
+    cp "$scratch/CHANGELOG.md" "$unreleased/CHANGELOG.md"
+    git -C "$unreleased" diff --quiet && fail "no unreleased entries taken out of the clone's CHANGELOG.md"
+    commit_change "The unreleased entries taken out"
+fi
 sed -i '0,/^## /s//## Unreleased\n\n## /' "$unreleased/CHANGELOG.md"
 grep -q -x '## Unreleased' "$unreleased/CHANGELOG.md" || fail "no Unreleased heading made in the clone's CHANGELOG.md"
 commit_change "An empty Unreleased heading"
