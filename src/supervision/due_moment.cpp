@@ -157,6 +157,12 @@ bool ZoneOffsetAt(const DueMoment& universal, int32_t* minutes) {
     *minutes = MinutesBetween(universal, MomentOf(local));
     return true;
 }
+
+// Whether the local clock, at a moment of the absolute one, reads the local time or later.
+bool ReadsAtOrPast(const DueMoment& universal, const DueMoment& local) {
+    LocalTime reading;
+    return UniversalToLocal(TimeOf(universal), &reading) && CompareMoments(MomentOf(reading), local) >= 0;
+}
 }  // namespace
 
 bool FirstUniversalMoment(const DueMoment& local, DueMoment* universal) {
@@ -167,29 +173,29 @@ bool FirstUniversalMoment(const DueMoment& local, DueMoment* universal) {
     DueMoment high = AddMinutes(guess, kZoneSearchMinutes);
     int32_t before, after;
     if (!ZoneOffsetAt(low, &before) || !ZoneOffsetAt(high, &after)) return false;
-    if (before == after) {
-        *universal = AddMinutes(local, -before);
-        return true;
+    DueMoment found = AddMinutes(local, -before);
+    if (before != after) {
+        // One change between: the first minute of the new offset, by halving.
+        while (MinutesBetween(low, high) > 1) {
+            const DueMoment middle = AddMinutes(low, MinutesBetween(low, high) / 2);
+            int32_t offset;
+            if (!ZoneOffsetAt(middle, &offset)) return false;
+            if (offset == before)
+                low = middle;
+            else
+                high = middle;
+        }
+        const DueMoment change = high;
+        // The local clock reads it before the change (its first pass); else
+        // only under the new offset, or, skipped, at the jump itself.
+        if (CompareMoments(found, change) >= 0) {
+            const DueMoment underNew = AddMinutes(local, -after);
+            found = CompareMoments(underNew, change) < 0 ? change : underNew;
+        }
     }
-    // One change between: the first minute of the new offset, by halving.
-    while (MinutesBetween(low, high) > 1) {
-        const DueMoment middle = AddMinutes(low, MinutesBetween(low, high) / 2);
-        int32_t offset;
-        if (!ZoneOffsetAt(middle, &offset)) return false;
-        if (offset == before)
-            low = middle;
-        else
-            high = middle;
-    }
-    const DueMoment change = high;
-    const DueMoment underOld = AddMinutes(local, -before);
-    if (CompareMoments(underOld, change) < 0) {
-        // The local clock reads it before the change: its first pass.
-        *universal = underOld;
-        return true;
-    }
-    // Only under the new offset; or, skipped, at the jump itself.
-    const DueMoment underNew = AddMinutes(local, -after);
-    *universal = CompareMoments(underNew, change) < 0 ? change : underNew;
+    // A zone that changes by more than the search covers (a day skipped) gets
+    // no answer rather than a wrong one: the local clock then decides.
+    if (!ReadsAtOrPast(found, local) || ReadsAtOrPast(AddMinutes(found, -1), local)) return false;
+    *universal = found;
     return true;
 }

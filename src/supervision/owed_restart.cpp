@@ -75,6 +75,8 @@ bool RecordCounts(const ScheduleKeys& keys, const DueMoment& recorded, const Due
     if (!ParseMoment(text, &lastStart)) return true;
     const int order = CompareMoments(DueMoment{recorded.year, recorded.month, recorded.day, 0, 0}, lastStart);
     if (order != 0) return order > 0;
+    // Without a restart day (no close day) the date alone tells.
+    if (keys.lastStart[0] == '\0') return false;
     char dayName[4];
     GetDayName(dayName, DayOfWeekOf(recorded), 1);
     return std::strcmp(keys.lastStart, dayName) != 0;

@@ -12,6 +12,7 @@
 #include "supervision/due_moment.h"
 #include "supervision/fax_server.h"
 #include "supervision/owed_restart.h"
+#include "supervision/run_mode.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/shell.h"
@@ -221,7 +222,8 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
 void ForgetScheduleRead() { g_earlierRead.valid = false; }
 
 void RecordOwedRestartBeforeSessionEnds() {
-    if (!g_earlierRead.valid || !g_waitBegan.known || g_pendingLaunch.pending) return;
+    // Only a backup monitor records; the others would read for nothing.
+    if (g_runMode != RunMode::BackupMonitor || !g_earlierRead.valid || !g_waitBegan.known || g_pendingLaunch.pending) return;
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) return;
     ScheduleKeys keys;

@@ -56,7 +56,6 @@ struct AutoStart {
     bool awaitingWindow;  // our launch started the program; its window has not come
     SaidOnce program;     // the program without its window
     AutoStartRead read;
-    bool launchDecided;   // two reads agreed that nothing is owed: launch
     bool makingOwedRestart;  // the file owes a restart: it is made at its moment
 };
 AutoStart g_autoStart = {};
@@ -113,18 +112,25 @@ bool StartServerIfAbsent(const LocalTime& now) {
     }
     ForgetServerResponse();
     if (g_autoStart.makingOwedRestart) return false;
-    if (!g_autoStart.launchDecided && !g_autoStart.awaitingWindow) {
-        switch (DecideAutoStart(now)) {
-        case AutoStartVerdict::Wait:
-            return true;
-        case AutoStartVerdict::MakeOwedRestart:
-            WriteRestartLog(LogMessage::ResumingOwedRestart);
-            g_autoStart.makingOwedRestart = true;
-            return false;
-        case AutoStartVerdict::Launch:
-            g_autoStart.launchDecided = true;
-            break;
-        }
+    // Nothing is decided on the file while the server's program runs without
+    // its window (starting, ours still coming, or closing and yet to mark how):
+    // every launch rests on two reads taken after it has gone.
+    if (FaxServerProgramRuns()) {
+        g_autoStart.read.valid = false;
+        SayOnce(&g_autoStart.program, LogMessage::ProgramWithoutWindow);
+        return true;
+    }
+    EndSpell(&g_autoStart.program);
+    g_autoStart.awaitingWindow = false;
+    switch (DecideAutoStart(now)) {
+    case AutoStartVerdict::Wait:
+        return true;
+    case AutoStartVerdict::MakeOwedRestart:
+        WriteRestartLog(LogMessage::ResumingOwedRestart);
+        g_autoStart.makingOwedRestart = true;
+        return false;
+    case AutoStartVerdict::Launch:
+        break;
     }
     if (!LaunchAttemptDue(&g_autoStart.retry)) return true;
     const LaunchResult result = StartFaxServer(kServerBareName);
@@ -139,7 +145,6 @@ bool StartServerIfAbsent(const LocalTime& now) {
             WriteRestartLog(LogMessage::LaunchFailedRetrying);
             SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
         }
-        g_autoStart.awaitingWindow = false;
         ArmLaunchRetry(&g_autoStart.retry);
         return true;
     }
@@ -212,9 +217,15 @@ SaidOnce g_resumeFailure = {false};
 
 void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
     char record[kCapRestartDue];
-    if (!IsRestartOwed(read, now, record, sizeof record)) return;
+    if (!IsRestartOwed(read, now, record, sizeof record)) {
+        EndSpell(&g_resumeFailure);
+        return;
+    }
     if (ServerStartsHeld() || ServerStartRoleTaken()) return;
-    if (std::strcmp(record, g_resumedFor) != 0) WriteRestartLog(LogMessage::ResumingOwedRestart);
+    if (std::strcmp(record, g_resumedFor) != 0) {
+        WriteRestartLog(LogMessage::ResumingOwedRestart);
+        EndSpell(&g_resumeFailure);
+    }
     CopyText(g_resumedFor, sizeof g_resumedFor, record);
     if (StartBackupMonitor())
         EndSpell(&g_resumeFailure);

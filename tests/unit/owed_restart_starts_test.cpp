@@ -105,6 +105,24 @@ TEST(AutoStartOwed, DecidesOnTheDataFileBeforeAnyLaunch) {
     }
 }
 
+// A server closing in another session shows us no window: its program still
+// runs, its mark and its record are still to come. Nothing is decided, and
+// nothing launched, until that program has gone.
+TEST(AutoStartOwed, NothingDecidedWhileTheServersProgramRuns) {
+    ClosedDownWorld(RunMode::AutoServerStart);
+    g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "0");
+    g_world.programStartsAt = 0;
+    g_world.programEndsAt = 20 * 1000;
+    RunTicks(15);
+    g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
+    g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 09:30");
+    g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+    RunTicks(60);
+    EXPECT_EQ(g_world.Count("launch "), 0);
+    EXPECT_EQ(g_world.Count(kResuming), 1);
+    EXPECT_EQ(g_world.Count("log Autostart finds the fax server program running without its window - waiting..."), 1);
+}
+
 // The first moment of the absolute clock at which the local clock reads a
 // time: the first pass of a repeated time, the jump for a skipped one.
 TEST(AbsoluteClock, FirstUniversalMomentOfALocalTime) {
@@ -117,11 +135,12 @@ TEST(AbsoluteClock, FirstUniversalMomentOfALocalTime) {
     // Summer time ends at 03:00 (back to 02:00); it begins at 02:00 (on to 03:00).
     const Zone autumn = {{2026, 10, 25, 0, 0, 0, 0}, 2 * kHourMs, 3 * kHourMs, -kHourMs};
     const Zone spring = {{2026, 3, 29, 0, 0, 0, 0}, kHourMs, 2 * kHourMs, kHourMs};
+    const Zone dateLine = {{2026, 12, 29, 0, 0, 0, 0}, -10 * kHourMs, 24 * kHourMs, 24 * kHourMs};
     const struct {
         const char* name;
         const Zone* zone;
         DueMoment local;
-        const char* universal;
+        const char* universal;  // "none": no answer, the local clock decides
     } cases[] = {
         {"before the change", &autumn, {2026, 10, 25, 1, 30}, "2026/10/24 23:30"},
         {"the repeated hour: its first pass", &autumn, {2026, 10, 25, 2, 48}, "2026/10/25 00:48"},
@@ -132,6 +151,9 @@ TEST(AbsoluteClock, FirstUniversalMomentOfALocalTime) {
         {"the skipped hour: the jump", &spring, {2026, 3, 29, 2, 30}, "2026/03/29 01:00"},
         {"the skipped hour's first minute", &spring, {2026, 3, 29, 2, 0}, "2026/03/29 01:00"},
         {"after the jump", &spring, {2026, 3, 29, 3, 30}, "2026/03/29 01:30"},
+        // A zone that moves across the date line skips a whole day.
+        {"a skipped day", &dateLine, {2026, 12, 30, 12, 0}, "none"},
+        {"the day after it", &dateLine, {2026, 12, 31, 12, 0}, "2026/12/30 22:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +162,7 @@ TEST(AbsoluteClock, FirstUniversalMomentOfALocalTime) {
         g_world.utcOffsetMs = c.zone->offsetMs;
         g_world.zoneSteps[c.zone->stepAtMs] = c.zone->stepMs;
         DueMoment universal;
-        ASSERT_TRUE(FirstUniversalMoment(c.local, &universal));
-        EXPECT_EQ(Text(universal), c.universal);
+        EXPECT_EQ(FirstUniversalMoment(c.local, &universal) ? Text(universal) : "none", c.universal);
     }
 }
 
@@ -323,6 +344,12 @@ TEST(ResumeFailure, SaidOnceASpellAndRetriedAtEachCheck) {
     starts = false;
     RunTicks(30);
     EXPECT_EQ(g_world.Count(kCannotResume), 2);
+    // Settled meanwhile (nothing owed): a later record that cannot be resumed is told anew.
+    g_world.data.erase("AUTOCLOSE/RESTARTDUE");
+    RunTicks(15);
+    g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 09:30");
+    RunTicks(15);
+    EXPECT_EQ(g_world.Count(kCannotResume), 3);
 }
 
 // A server marks its proper close-down as its program ends, a moment after its

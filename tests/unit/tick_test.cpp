@@ -181,8 +181,9 @@ TEST(CrashWatch, DirectoryTooLongLaunchesNothingCut) {
 TEST(AutoStart, LaunchesByBareNameAgainOnceAProgramEndedWithoutItsWindow) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.launchedProgramRunsMs = 0;
-    // The first tick reads the data file; the second, agreeing, launches.
-    RunTicks(3);
+    // The first tick reads the data file; the second, agreeing, launches. Once
+    // that program has gone, two reads again before the next launch.
+    RunTicks(4);
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe", "launch faxserver.exe"}));
     EXPECT_EQ(g_world.pausedMs, 2 * 12100);  // 2 s, then 101 probes with a pause after each
     EXPECT_EQ(g_world.texts.count(IDC_CLOCK_TEXT), 0u);
