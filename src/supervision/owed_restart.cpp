@@ -182,4 +182,9 @@ void SettleOwedRestart() {
     RemoveOwedRecord();
 }
 
+void RemoveSettledRecord() {
+    g_record.inFile = true;
+    RemoveOwedRecord();
+}
+
 void ResetOwedRestart() { g_record = OwedRecord{false, "", false, ""}; }

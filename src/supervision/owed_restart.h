@@ -83,5 +83,9 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
 // which owes nothing of its own.
 void SettleOwedRestart();
 
+// The crash watch found the server back after it resumed an owed restart,
+// with no backup monitor to settle it: the record leaves the data file.
+void RemoveSettledRecord();
+
 // Back to the state at process start (for the tests' fresh runs).
 void ResetOwedRestart();

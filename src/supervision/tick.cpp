@@ -233,6 +233,18 @@ void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
         SayOnce(&g_resumeFailure, LogMessage::ResumeFailedRetrying);
 }
 
+// The server is back while a restart this watch resumed was owed: whoever
+// started it, that restart is settled. Its record would otherwise stand, and
+// be taken for a later week's should the server get the same window number
+// again (numbers repeat, likeliest across reboots). A backup monitor that
+// runs settles it itself.
+void SettleResumedRestart() {
+    if (g_resumedFor[0] == '\0') return;
+    if (!ServerStartRoleTaken()) RemoveSettledRecord();
+    g_resumedFor[0] = '\0';
+    EndSpell(&g_resumeFailure);
+}
+
 void RunCrashCheck(const LocalTime& now) {
     // The window first: a server that marks its proper close-down and then
     // closes its window is read after both.
@@ -240,6 +252,7 @@ void RunCrashCheck(const LocalTime& now) {
         EndSpell(&g_crashProgram);
         NothingToRestart();
         LookAtServerResponse();
+        SettleResumedRestart();
         return;
     }
     ForgetServerResponse();

@@ -352,6 +352,29 @@ TEST(ResumeFailure, SaidOnceASpellAndRetriedAtEachCheck) {
     EXPECT_EQ(g_world.Count(kCannotResume), 3);
 }
 
+// The server is back (started by hand) while the restart the crash watch
+// resumed was owed: settled, its record leaves the file, so that the same
+// window number next week finds none. A backup monitor that runs settles it itself.
+TEST(ResumeFailure, TheServerBackSettlesTheRecord) {
+    for (const bool backupMonitorRuns : {false, true}) {
+        SCOPED_TRACE(backupMonitorRuns ? "a backup monitor runs" : "none runs");
+        ClosedDownWorld(RunMode::PermanentMonitor);
+        g_world.registryHasHandle = true;
+        g_world.registryHandle = 0x1234;
+        g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 09:30");
+        g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+        g_world.onStartBackupMonitor = [] { return false; };
+        RunTicks(16);
+        ASSERT_EQ(g_world.Count(kCannotResume), 1);
+        g_world.ServerRunsFromNow();
+        g_world.serverStartRoleTaken = backupMonitorRuns;
+        RunTicks(15);
+        EXPECT_EQ(g_world.data.count("AUTOCLOSE/RESTARTDUE"), backupMonitorRuns ? 1u : 0u);
+        EXPECT_EQ(g_world.data.count("AUTOCLOSE/RESTARTDUEHWND"), backupMonitorRuns ? 1u : 0u);
+        EXPECT_EQ(g_world.Count("launch "), 0);
+    }
+}
+
 // A server marks its proper close-down as its program ends, a moment after its
 // window has gone: the mark is judged only once the program has gone.
 TEST(CrashCheckMark, ReadOnceTheProgramHasEnded) {
