@@ -305,10 +305,22 @@ int PingMain(double seconds) {
     return 0;
 }
 
-// Holds a file for the given time: open without write sharing, with no sharing
-// at all ("exclusive"), or shared but with every byte locked ("lock"), as a
-// tool that locks a whole file would.
-int HoldFile(const char* path, double seconds, const char* how) {
+// True once the named file lies in the current directory: a helper told to
+// last "until released" ends then (the seconds given being only a bound).
+bool Released(const char* releaseFile) {
+    return releaseFile != nullptr && GetFileAttributesA(releaseFile) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Sleeps until the time is up or the release file has come; prints which.
+void SleepUntilReleased(double seconds, const char* releaseFile) {
+    const bool released = WaitUntil([releaseFile] { return Released(releaseFile); }, seconds, 100);
+    if (releaseFile != nullptr) std::printf(released ? "released=1\n" : "expired=1\n");
+}
+
+// Holds a file for the given time, or until a release file comes: open
+// without write sharing, with no sharing at all ("exclusive"), or shared but
+// with every byte locked ("lock"), as a tool that locks a whole file would.
+int HoldFile(const char* path, double seconds, const char* how, const char* releaseFile) {
     const bool exclusive = std::strcmp(how, "exclusive") == 0;
     const bool lock = std::strcmp(how, "lock") == 0;
     const DWORD sharing = exclusive ? 0 : lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
@@ -321,24 +333,27 @@ int HoldFile(const char* path, double seconds, const char* how) {
         return 1;
     std::printf("held=1\n");
     std::fflush(stdout);
-    Sleep(static_cast<DWORD>(seconds * 1000));
+    SleepUntilReleased(seconds, releaseFile);
     CloseHandle(file);
     return 0;
 }
 
 // Rewrites the data file through the profile functions, as a running server
-// may, every few milliseconds for the given time: a key of its own each time
-// (so each write replaces the file), the program's keys left as they are.
-int RewriteDataFile(const char* path, double seconds, DWORD pauseMs) {
+// may, every few milliseconds for the given time or until a release file
+// comes: a key of its own each time (so each write replaces the file), the
+// program's keys left as they are.
+int RewriteDataFile(const char* path, double seconds, DWORD pauseMs, const char* releaseFile) {
     const DWORD start = GetTickCount();
     unsigned long writes = 0;
     char count[16];
-    while (GetTickCount() - start < seconds * 1000) {
+    bool released = false;
+    while (GetTickCount() - start < seconds * 1000 && !(released = Released(releaseFile))) {
         std::snprintf(count, sizeof count, "%lu", ++writes);
         WritePrivateProfileStringA("FAXSERVERMAIN", "WRITES", count, path);
         Sleep(pauseMs);
     }
     std::printf("writes=%lu\n", writes);
+    if (releaseFile != nullptr) std::printf(released ? "released=1\n" : "expired=1\n");
     return 0;
 }
 
@@ -429,11 +444,63 @@ int EndSession(const char* step) {
     return 0;
 }
 
-// Sends a message to the main window every 200 ms for the given time and
-// prints the longest wait for its answer: "null" sends WM_NULL; "query" asks
-// whether the session may end and cancels the end at once, as a log-off that
-// another program vetoed would, so supervision goes on.
-int AnswerTimes(double seconds, const char* what) {
+// Presses a dialog button, then waits until the program takes no message for
+// a second (busy with what the button began) or its dialog has gone; prints
+// which. Nothing else is done meanwhile, so the caller acts at once after.
+int ClickUntilBusy(int id, double seconds) {
+    if (Click(id) != 0) return 1;
+    const char* state = nullptr;
+    WaitUntil(
+        [&state] {
+            HWND dialog = FindDialog(kDialogCaption);
+            DWORD_PTR result;
+            if (dialog == nullptr) state = "gone";
+            else if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) state = "busy";
+            return state != nullptr;
+        },
+        seconds);
+    if (state == nullptr) return 1;
+    std::printf("%s=1\n", state);
+    return 0;
+}
+
+// Waits until the status line begins with the given text, then at once asks
+// whether the session may end and ends it, as the system does at log-off, in
+// this one process so that no start of a helper comes between. Prints
+// "watching=1" once it looks, then both answers and how long after the
+// sighting the question went.
+int EndSessionAtStatus(const char* prefix, double seconds) {
+    std::printf("watching=1\n");
+    std::fflush(stdout);
+    const bool seen = WaitUntil(
+        [prefix] {
+            HWND dialog = FindDialog(kDialogCaption);
+            char text[256] = "";
+            if (dialog != nullptr) GetDlgItemTextA(dialog, 1001, text, sizeof text);
+            return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+        },
+        seconds, 10);
+    const DWORD sighted = GetTickCount();
+    HWND main = MainWindow();
+    if (!seen || main == nullptr) return 1;
+    DWORD_PTR query = 0;
+    DWORD_PTR end = 0;
+    const DWORD asked = GetTickCount();
+    if (!SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &query))
+        return 1;
+    const DWORD sent = GetTickCount();
+    if (!SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &end)) return 1;
+    std::printf("result=%lu\nasked_after_ms=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(query),
+                static_cast<unsigned long>(asked - sighted), static_cast<unsigned long>(GetTickCount() - sent));
+    return 0;
+}
+
+// Sends a message to the main window every 200 ms for the given time, or
+// until a release file comes, and prints the longest wait for its answer:
+// "null" sends WM_NULL; "query" asks whether the session may end and cancels
+// the end at once, as a log-off that another program vetoed would, so
+// supervision goes on.
+int AnswerTimes(double seconds, const char* what, const char* releaseFile) {
     const bool query = std::strcmp(what, "query") == 0;
     // The first message between two processes sets things up on both sides: not counted.
     DWORD_PTR ignored = 0;
@@ -441,7 +508,8 @@ int AnswerTimes(double seconds, const char* what) {
     const DWORD start = GetTickCount();
     DWORD longest = 0;
     unsigned long answers = 0;
-    while (GetTickCount() - start < seconds * 1000) {
+    bool released = false;
+    while (GetTickCount() - start < seconds * 1000 && !(released = Released(releaseFile))) {
         HWND main = MainWindow();
         if (main == nullptr) break;
         DWORD_PTR result = 0;
@@ -460,6 +528,7 @@ int AnswerTimes(double seconds, const char* what) {
         Sleep(200);
     }
     std::printf("answers=%lu\nlongest_ms=%lu\n", answers, static_cast<unsigned long>(longest));
+    if (releaseFile != nullptr) std::printf(released ? "released=1\n" : "expired=1\n");
     return answers > 0 ? 0 : 1;
 }
 
@@ -517,13 +586,17 @@ int main(int argc, char** argv) {
     if (command == "responsive") return Responsive(seconds);
     if (command == "ping-main") return PingMain(seconds);
     if (command == "clock-ticks" && argc >= 4) return ClockTicks(std::atoi(argv[2]), std::atof(argv[3]));
-    if (command == "hold" && argc >= 4) return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "");
-    if (command == "rewrite" && argc >= 5) return RewriteDataFile(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
+    if (command == "hold" && argc >= 4)
+        return HoldFile(argv[2], std::atof(argv[3]), argc >= 5 ? argv[4] : "", argc >= 6 ? argv[5] : nullptr);
+    if (command == "rewrite" && argc >= 5)
+        return RewriteDataFile(argv[2], std::atof(argv[3]), std::atoi(argv[4]), argc >= 6 ? argv[5] : nullptr);
     if (command == "sample-status") return SampleStatus(seconds);
-    if (command == "answer-times" && argc >= 4) return AnswerTimes(seconds, argv[3]);
+    if (command == "answer-times" && argc >= 4) return AnswerTimes(seconds, argv[3], argc >= 5 ? argv[4] : nullptr);
     if (command == "spawn" && argc >= 4) return Spawn(argv[2], argv[3], argc >= 5 ? std::atof(argv[4]) : 120);
     if (command == "close-all") return CloseAll();
     if (command == "end-session" && argc >= 3) return EndSession(argv[2]);
+    if (command == "end-session-at-status" && argc >= 4) return EndSessionAtStatus(argv[2], std::atof(argv[3]));
+    if (command == "click-until-busy" && argc >= 4) return ClickUntilBusy(std::atoi(argv[2]), std::atof(argv[3]));
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

@@ -7,6 +7,8 @@
 //   publish_hwnd    1: write the window handle to [SERVER] HWND of the data file (0)
 //   linger_ms       stay this long after the window has closed, as a server
 //                   closing its lines and files does (0)
+//   linger_on_flag  1: stay after the window has closed, besides, for as long
+//                   as a file linger.flag lies beside it (0)
 //   hang_on_flag    1: while a file hang.flag lies beside it, its window
 //                   thread sleeps and takes no message, as a hung server (0)
 // Each start appends "start|<tick>|<command line>|<current directory>" to
@@ -73,11 +75,13 @@ void PublishHandle(HWND window) {
 const UINT_PTR kLifetimeTimer = 1;
 const UINT_PTR kHangTimer = 2;
 
-bool HangFlagThere() {
+bool FlagThere(const char* name) {
     char flag[MAX_PATH + 32];
-    BesideMe(flag, sizeof flag, "hang.flag");
+    BesideMe(flag, sizeof flag, name);
     return GetFileAttributesA(flag) != INVALID_FILE_ATTRIBUTES;
 }
+
+bool HangFlagThere() { return FlagThere("hang.flag"); }
 
 // Inside a message, so the thread takes none until the flag has gone.
 void HangWhileFlagged() {
@@ -113,6 +117,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const int delay = Setting("delay_ms", 0);
     const int lifetime = Setting("lifetime_ms", 0);
     const int linger = Setting("linger_ms", 0);
+    // Read now: the settings may be rewritten for the next start meanwhile.
+    const bool lingerOnFlag = Setting("linger_on_flag", 0) != 0;
     if (Setting("no_window", 0)) {
         Sleep(lifetime > 0 ? lifetime : 30000);
         RecordTick("exit");
@@ -135,6 +141,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     Sleep(static_cast<DWORD>(linger));
+    while (lingerOnFlag && FlagThere("linger.flag")) Sleep(100);
     RecordTick("exit");
     return 0;
 }

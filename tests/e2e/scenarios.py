@@ -65,6 +65,7 @@ EVENTS = {
     "Autostart finds the fax server responding again...": ("information", 2052),
 }
 ON_REQUEST = "Autostart is closing down on request..."
+MANUALLY = "Autostart system is being closed down manually..."
 RESTART_ON_REQUEST = "Autostart is restarting fax server system on request..."
 EVENT_TYPES = {1: "error", 2: "warning", 4: "information"}
 # Wine's event log writes each report to its debug channels: the call with its type and
@@ -220,9 +221,10 @@ class World:
                     pending = None
         return events
 
-    def check_events_follow_the_log(self, p):
-        """Each line of the program's restart log reported once, in order, with its pinned id and type."""
-        expected = [EVENTS[m] + (m,) for m in self.log_messages()]
+    def check_events_follow_the_log(self, p, first_line=0):
+        """Each line of the program's restart log (from first_line on, where earlier lines are
+        other copies') reported once, in order, with its pinned id and type."""
+        expected = [EVENTS[m] + (m,) for m in self.log_messages()[first_line:]]
         check_equal(self.reported_events(p), expected, "events reported")
         print("   events: " + " | ".join(f"{t} {i}" for t, i, _ in expected), flush=True)
 
@@ -408,19 +410,30 @@ def waiting_due():
 
 
 def owed_record(w):
-    """(RESTARTDUE, RESTARTDUEHWND) of the data file; None for a key that is not there."""
+    """(RESTARTDUE, RESTARTDUEHWND, RESTARTDUEUTC) of the data file; None for a key that is not there."""
     keys = w.data_keys()
-    return keys.get("AUTOCLOSE/RESTARTDUE"), keys.get("AUTOCLOSE/RESTARTDUEHWND")
+    return tuple(keys.get("AUTOCLOSE/" + key) for key in ("RESTARTDUE", "RESTARTDUEHWND", "RESTARTDUEUTC"))
 
 
-def wait_for_record(w, due, hwnd=""):
-    """Waits for the backup monitor to record the restart it owes."""
-    w.wait_until(lambda: owed_record(w) == (due, hwnd), 60, f"the record of the restart due {due}")
+NO_RECORD = (None, None, None)
+
+
+def universal(due):
+    """The local moment "YYYY/MM/DD HH:MM" in UTC, in the zone the program runs in when no TZ is set."""
+    moment = datetime.datetime.strptime(due, "%Y/%m/%d %H:%M").astimezone(datetime.timezone.utc)
+    return f"{moment:%Y/%m/%d %H:%M}"
+
+
+def wait_for_record(w, due, hwnd="", utc=None):
+    """Waits for the backup monitor to record the restart it owes; utc: its moment in UTC, where
+    the program's zone is not the one of these scripts."""
+    record = (due, hwnd, utc or universal(due))
+    w.wait_until(lambda: owed_record(w) == record, 60, f"the record {record}")
 
 
 def record_lines(due, hwnd=""):
     """The record as the platform appends it to the end of its section."""
-    return f"RESTARTDUEHWND={hwnd}\r\nRESTARTDUE={due}\r\n".encode("latin-1")
+    return f"RESTARTDUEHWND={hwnd}\r\nRESTARTDUEUTC={universal(due)}\r\nRESTARTDUE={due}\r\n".encode("latin-1")
 
 
 def dialog_controls(w, *args):
@@ -441,6 +454,37 @@ def check_full_path_launch(w, launch):
     check(expected.lower() in command_line.lower() and "FAXSERVER.EXE" in command_line,
           f"not a full-path launch of {expected}: {command_line!r}")
     check_equal(directory.lower(), w.windows_folder().lower(), "the server's current directory")
+
+
+# A helper told to last until released stops only when the scenario says so, however slowly
+# the machine runs: seconds are only its bound, past any scenario's time.
+UNTIL_RELEASED = "900"
+
+
+def release_file(w):
+    """A name for the file whose coming ends one helper."""
+    return f"release-{len(w.processes)}"
+
+
+def hold_file(w, path, how="exclusive"):
+    """Holds a file until release() says: with no sharing ("exclusive"), as a backup copying it
+    may, without write sharing ("read"), or shared with every byte locked ("lock")."""
+    name = release_file(w)
+    holder = w.start_helper("hold", path, UNTIL_RELEASED, how, name)
+    holder.release_path = os.path.join(w.root, name)
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1" or holder.poll() is not None, 60,
+                 "the file to be held")
+    check_equal(w.helper_output_so_far(holder), "held=1", f"holding {path}")
+    return holder
+
+
+def release(w, helper):
+    """Ends a helper that was to last until now, and checks that it did; returns what it said
+    before its last line."""
+    w.write(helper.release_path, "")
+    said = w.helper_output(helper).splitlines()
+    check_equal(said[-1:], ["released=1"], "the helper's end (it ran out before it was released)")
+    return "\n".join(said[:-1])
 
 
 # ---------------------------------------------------------------- start-up and main window
@@ -488,7 +532,7 @@ def main_window_cancel_question(w):
     w.driver("answer", "yes")
     check_equal(w.wait_exit(p), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"],
-                                   "Autostart system is being closed down manually..."], "log")
+                                   MANUALLY], "log")
     check_equal(w.data_bytes(), before, "data file (the record goes with the Yes)")
 
 
@@ -545,19 +589,22 @@ def log_appends_after_last_byte(w):
 
 @scenario
 def log_held_by_another_process(w):
+    """The log held open without write sharing: the lines of that time are dropped, nothing
+    waits for the log, and the next line after its release is written."""
     w.write_data(waiting_data())
-    holder = w.start_helper("hold", w.windows_folder() + "\\restartlog.txt", "15")
-    w.wait_until(lambda: os.path.exists(w.path("restartlog.txt")), 60, "the log to be held")
-    time.sleep(1)
+    holder = hold_file(w, w.windows_folder() + "\\restartlog.txt", "read")
     p = w.start_app("/B")
     w.wait_main_window()
-    check_equal(w.helper_output(holder), "held=1", "holding the log")
+    # The first tick has come: both start-up lines are behind it.
+    w.wait_until(lambda: status_line(w).endswith("Waiting to restart Velmora at 11:15..."), 60,
+                 "the restart time in the status line")
     w.still_running(p)
     check_equal(w.log_messages(), [], "lines written while the log was held")
+    check_equal(release(w, holder), "held=1", "holding the log")
     w.driver("post-main", "command", "2")
     w.driver("answer", "yes", "60")
     check_equal(w.wait_exit(p), 0, "exit code")
-    check_equal(w.log_messages(), ["Autostart system is being closed down manually..."],
+    check_equal(w.log_messages(), [MANUALLY],
                 "log after it was released")
 
 
@@ -567,8 +614,7 @@ def log_locked_by_another_process(w):
     w.write_data(waiting_data())
     old = "2001/01/01  00:00:00 older line\r\n"
     w.write(w.path("restartlog.txt"), old)
-    holder = w.start_helper("hold", w.windows_folder() + "\\restartlog.txt", "14", "lock")
-    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the log to be locked")
+    holder = hold_file(w, w.windows_folder() + "\\restartlog.txt", "lock")
     p = w.start_app("/B")
     w.wait_main_window()
 
@@ -578,9 +624,8 @@ def log_locked_by_another_process(w):
     w.wait_until(lambda: clock() != "", 60, "the clock")
     first = clock()
     w.wait_until(lambda: clock() not in ("", first), 30, "the clock to move while the log is locked")
-    check(holder.poll() is None, "the lock was released too early to tell")
     w.still_running(p)
-    check_equal(w.helper_output(holder), "held=1", "locking the log")
+    check_equal(release(w, holder), "held=1", "locking the log")
 
     w.driver("post-main", "command", "2")
     w.driver("answer", "yes", "60")
@@ -588,7 +633,7 @@ def log_locked_by_another_process(w):
     data = w.log_bytes().decode("latin-1")
     check(data.startswith(old), f"earlier content changed: {data[:60]!r}")
     messages = w.log_messages()  # every line whole: stamp, message, CR LF
-    check_equal(messages[-1], "Autostart system is being closed down manually...", "the last line")
+    check_equal(messages[-1], MANUALLY, "the last line")
     check_equal(messages[0], "older line", "the first line")
     for m in messages[1:-1]:
         check(m in (STARTUP["/B"], SUPERVISION["/B"]), f"unexpected line {m!r}")
@@ -658,9 +703,11 @@ def backup_monitor_dialog(w):
 
 @scenario
 def dialog_cancel(w):
+    """The status dialog's Cancel (or its close box) asks; No goes on, Yes closes the program
+    with the line and event of a manual close-down and gives the owed restart up."""
     w.write_data(waiting_data())
     before = w.data_bytes()
-    p = w.start_app("/B")
+    p = w.start_app("/B", events=True)
     w.driver("dialog", "60")
     wait_for_record(w, waiting_due())
     # The caption's close box asks the same question.
@@ -676,7 +723,8 @@ def dialog_cancel(w):
     w.driver("click", "2")
     w.driver("answer", "yes", "60")
     check_equal(w.wait_exit(p), 0, "exit code")
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], MANUALLY], "log")
+    w.check_events_follow_the_log(p)
     check_equal(w.data_bytes(), before, "data file (the record goes with the Yes)")
 
 
@@ -689,7 +737,7 @@ def restart_now_without_server(w):
     w.driver("click", "3")
     check_equal(w.wait_exit(p), 2, "exit code")
     check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
-    check_equal(owed_record(w), (None, None), "the record after Restart now")
+    check_equal(owed_record(w), NO_RECORD, "the record after Restart now")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTART_ON_REQUEST], "log")
@@ -699,13 +747,23 @@ def restart_now_without_server(w):
     check_equal(len(w.launches()), 1, "launches")
 
 
+def press_restart_now_and_see_it_wait(w):
+    """Presses Restart now and returns once the program has taken it and waits: its dialog
+    answers nothing for a second."""
+    rc, state = w.driver("click-until-busy", "3", "60")
+    check_equal((rc, state), (0, {"busy": "1"}), "the program waiting after Restart now")
+
+
 @scenario
 def restart_now_waits_for_closing_server(w):
+    """Restart now while the server's window is there: the program waits, and starts the
+    server once that window has gone."""
     w.write_data(waiting_data())
-    w.start_server(lifetime_ms=5000)
+    w.start_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
-    w.driver("click", "3")
+    press_restart_now_and_see_it_wait(w)
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in while the program waits")
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the second launch")
     gone = w.server_gone_ticks()
@@ -888,7 +946,7 @@ def scheduled_restart(w):
     check_equal(keys.get("AUTOCLOSE/LASTSTART"), today(), "LASTSTART")
     check_equal(keys.get("AUTOCLOSE/LASTSTARTDATE"), today_date(), "LASTSTARTDATE")
     check_equal(keys.get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
-    check_equal(owed_record(w), (None, None), "the record after the launch")
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
     started = keys.get("AUTOCLOSE/STARTUPDONE", "")
     datetime.datetime.strptime(started, "%H:%M:%S")
     text = w.data_bytes().decode("latin-1")
@@ -1220,6 +1278,21 @@ def concurrent_log_appends(w):
 
 
 @scenario
+def first_moment_of_a_local_time_on_the_platform(w):
+    """The first moment of a local time on the absolute clock, worked out over the platform's
+    own conversions in a zone with summer time: the platform's answer where the clocks do not
+    change, the first pass of a repeated time, the jump for a skipped one."""
+    checker = os.path.join(w.root, "clock_check.exe")
+    shutil.copy(w.opts.clock_check, checker)
+    # Summer time from the last Sunday of March 02:00 to the last Sunday of October 03:00.
+    w.env["TZ"] = "XST-1XDT-2,M3.5.0/2,M10.5.0/3"
+    rc, out = w.run_helper([checker], w.root)
+    print(out, end="", flush=True)
+    check_equal(rc, 0, "clock_check exit code (a FAIL line above names the case)")
+    check("ok   the repeated hour: its first pass: 2026/10/25 00:30" in out, "the clock's cases did not all run")
+
+
+@scenario
 def formatter_and_log_line_limits(w):
     """The formatter on the Windows C library, and log lines of the limit lengths."""
     checker = os.path.join(w.root, "format_check.exe")
@@ -1254,27 +1327,19 @@ def read_only_log(w):
     check_equal(w.wait_exit(p), 0, "exit code")
 
 
-def hold_file(w, path, seconds):
-    """Holds a file open with no sharing, as a backup copying it may; returns the holder."""
-    holder = w.start_helper("hold", path, str(seconds), "exclusive")
-    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the file to be held")
-    return holder
-
-
-def crash_watch_with_data_file_held(w, data, held_for, watched_for):
-    """Starts the crash watch with the data file held with no sharing for held_for
-    seconds, and checks that no launch came in the first watched_for of them."""
+def crash_watch_with_data_file_held(w, data):
+    """Starts the crash watch with the data file held with no sharing, and checks that no launch
+    came in its first 24 ticks; then releases the file. Crash checks fall due on tick 16 and on
+    every tick after it while the file is held."""
     w.write_data(data)
-    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", held_for)
-    held_since = time.monotonic()
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT")
     p = w.start_app("/P")
     w.wait_main_window()
-    # Crash checks fall due on tick 16 and on every tick after it while the file is held.
-    time.sleep(max(0.0, watched_for - (time.monotonic() - held_since)))
-    check(holder.poll() is None, "the data file was released too early to tell")
+    rc, ticks = w.driver("clock-ticks", "24", "240")
+    check_equal((rc, ticks.get("changes")), (0, "24"), "ticks of the crash watch while the data file was held")
     check_equal(w.launches(), [], "launches while the data file was held")
     w.still_running(p)
-    check_equal(w.helper_output(holder), "held=1", "holding the data file")
+    check_equal(release(w, holder), "held=1", "holding the data file")
     return p
 
 
@@ -1284,7 +1349,7 @@ def locked_data_file(w):
     The handle comes from the registry, so a held file read as defaults (no close-down mark)
     would look like a crash at once."""
     check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
-    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n", 50, 36)
+    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the crash restart once the file was free")
     check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
     w.driver("post-main", "close")
@@ -1301,8 +1366,9 @@ NOW_NOT_STARTED = "Autostart could not start the fax server..."
 def busy_data_file_no_crash_restart(w):
     """A properly closed-down server's data file held by a backup: no restart, then or after."""
     check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
-    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n", 40, 34)
-    time.sleep(6)  # the check reads the file again on the next tick
+    p = crash_watch_with_data_file_held(w, "[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n")
+    # The check reads the file again on the next tick.
+    check_equal(w.driver("clock-ticks", "6", "120")[1].get("changes"), "6", "ticks after the file was free")
     w.still_running(p)
     check_equal(w.launches(), [], "launches after the data file was free")
     check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"]], "log")
@@ -1316,20 +1382,15 @@ def busy_data_file_delays_scheduled_restart(w):
     is decided on the held file (read as defaults it would abort), and the restart comes once
     the file is free."""
     w.write_data(due_today_data())
-    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", 25)
-    held_since = time.monotonic()
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT")
     p = w.start_app("/B")
-    clocks = set()
-    while holder.poll() is None and time.monotonic() - held_since < 24:
-        controls = dialog_controls(w, "5")
-        if len(controls) == 9:
-            clocks.add(controls[8].rsplit("|", 1)[-1])
-        time.sleep(1)
+    # Well past the warm-up (10 ticks), the restart due all along.
+    rc, ticks = w.driver("clock-ticks", "15", "240")
+    check_equal((rc, ticks.get("changes")), (0, "15"), "ticks while the file was held")
     check(p.poll() is None, f"the program ended while the file was held (exit code {p.poll()})")
-    check(len(clocks - {""}) >= 3, f"the clock did not tick while the file was held: {sorted(clocks)}")
+    check_equal(w.launches(), [], "launches while the file was held")
+    check_equal(release(w, holder), "held=1", "holding the data file")
     check_equal(w.wait_exit(p), 1, "exit code")
-    check(time.monotonic() - held_since >= 25, "restarted before the file was free")
-    check_equal(w.helper_output(holder), "held=1", "holding the data file")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
@@ -1340,14 +1401,19 @@ def tomorrow():
     return DAYS[(datetime.datetime.now().weekday() + 1) % 7]
 
 
-def rewrite_data_file(w, seconds):
-    """Another program rewrites the data file through the profile functions every few ms."""
-    return w.start_helper("rewrite", w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", str(seconds), "3")
+def rewrite_data_file(w):
+    """Another program rewrites the data file through the profile functions every few ms, until
+    release() says; release() then returns "writes=N"."""
+    name = release_file(w)
+    writer = w.start_helper("rewrite", w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", UNTIL_RELEASED, "3",
+                            name)
+    writer.release_path = os.path.join(w.root, name)
+    return writer
 
 
 @scenario
 def rewritten_data_file_backup_monitor(w):
-    """The data file rewritten every few ms for 30 s while the restart waits for tomorrow: its
+    """The data file rewritten every few ms for 26 s while the restart waits for tomorrow: its
     time has come today, so a read that lost the close day would restart on the wrong day."""
     w.write_data(f"[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\nLASTCLOSE={tomorrow()}\n"
                  "LASTCLOSETIME=00:00\nRESTARTPERIOD=00:00\n")
@@ -1357,10 +1423,10 @@ def rewritten_data_file_backup_monitor(w):
     # can lose it whole (each rewrites the file from what it last read), so the program's one
     # write comes before the other program's stream of them.
     wait_for_record(w, today_date(days_ago=-1) + " 00:00")
-    writer = rewrite_data_file(w, 30)
+    writer = rewrite_data_file(w)
     sampler = w.start_helper("sample-status", "26")
     samples = w.helper_output(sampler)
-    writes = w.helper_output(writer)
+    writes = release(w, writer)
     print(f"   {writes}; status line {samples.splitlines()[0]}", flush=True)
     seen = [line[5:] for line in samples.splitlines() if line.startswith("seen=")]
     expected = "Waiting to restart Velmora at 00:00..."
@@ -1380,14 +1446,17 @@ def rewritten_data_file_backup_monitor(w):
 
 @scenario
 def rewritten_data_file_crash_watch(w):
-    """The data file rewritten every few ms for 50 s while the crash watch looks at a server that
-    closed down properly and published its handle in the registry: no restart."""
+    """The data file rewritten every few ms while the crash watch makes its first two crash checks
+    (ticks 16 and 31) on a server that closed down properly and published its handle in the
+    registry: no restart."""
     check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
     w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[SERVER]\nHWND=4242\n")
-    writer = rewrite_data_file(w, 50)
+    writer = rewrite_data_file(w)
     p = w.start_app("/P")
     w.wait_main_window()
-    writes = w.helper_output(writer, timeout=120)
+    rc, ticks = w.driver("clock-ticks", "34", "300")
+    check_equal((rc, ticks.get("changes")), (0, "34"), "ticks of the crash watch while the file was rewritten")
+    writes = release(w, writer)
     print(f"   {writes}", flush=True)
     check(int(writes.split("=")[1]) >= 100, f"too few rewrites to tell: {writes}")
     w.still_running(p)
@@ -1404,13 +1473,12 @@ def range_locked_data_file_at_the_restart(w):
     Wine lets the read through the lock (Windows fails it, and the program waits for the file,
     which the unit tests cover), so this shows that the program neither blocks nor aborts."""
     w.write_data(due_today_data())
-    holder = w.start_helper("hold", w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", "20", "lock")
-    w.wait_until(lambda: w.helper_output_so_far(holder) == "held=1", 60, "the file to be locked")
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", "lock")
     p = w.start_app("/B")
     check_equal(w.wait_exit(p), 1, "exit code")
+    check_equal(release(w, holder), "held=1", "locking the data file (to the end)")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
-    check_equal(w.helper_output(holder), "held=1", "locking the data file")
 
 
 @scenario
@@ -1437,13 +1505,15 @@ def log_stamps(w):
 def scheduled_restart_retries_held_program(w):
     """FAXSERVER.EXE held by a backup when the restart comes: tried again until it starts."""
     w.write_data(due_today_data())
-    # Held well past the first attempt (the warm-up), also when starting is slow.
-    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 30)
-    began = time.monotonic()
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE")
     p = w.start_app("/B")
+    w.wait_until(lambda: NOT_STARTED in w.log_messages(), 120, "the line for the failed launch")
+    # Past the first retry.
+    check_equal(w.driver("clock-ticks", "8", "120")[1].get("changes"), "8", "ticks after the failed launch")
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches while the program was held")
+    check_equal(release(w, holder), "held=1", "holding the program")
     check_equal(w.wait_exit(p), 1, "exit code")
-    check(time.monotonic() - began >= 29, "ended before the program was free")
-    check_equal(w.helper_output(holder), "held=1", "holding the program")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, NOT_STARTED, CLOSING],
                 "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
@@ -1461,16 +1531,16 @@ def scheduled_restart_retries_held_program(w):
 def restart_now_retries_held_program(w):
     """Restart now with FAXSERVER.EXE held: the line, no exit; pressed again once free, it starts."""
     w.write_data(waiting_data())
-    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 25)
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE")
     p = w.start_app("/B")
     w.driver("dialog", "60")
     w.driver("click", "3")
     w.wait_until(lambda: NOW_NOT_STARTED in w.log_messages(), 60, "the line for the failed launch")
-    check(holder.poll() is None, "the program was released too early to tell")
     check_equal(w.driver("responsive", "60")[0], 0, "the dialog answers again")
     w.still_running(p)
     check_equal(w.driver("dialog")[1].get("visible"), "1", "status dialog after the failed launch")
-    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    check_equal(w.launches(), [], "launches while the program was held")
+    check_equal(release(w, holder), "held=1", "holding the program")
     w.driver("click", "3")
     check_equal(w.wait_exit(p), 2, "exit code")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTART_ON_REQUEST, NOW_NOT_STARTED,
@@ -1479,9 +1549,12 @@ def restart_now_retries_held_program(w):
     check_full_path_launch(w, w.launches()[0])
 
 
-def answer_times(w, seconds, what):
-    """Starts the driver sending messages to the main window meanwhile; read with longest_answer."""
-    return w.start_helper("answer-times", str(seconds), what)
+def answer_times(w, what):
+    """Starts the driver sending messages to the main window until longest_answer reads it."""
+    name = release_file(w)
+    helper = w.start_helper("answer-times", UNTIL_RELEASED, what, name)
+    helper.release_path = os.path.join(w.root, name)
+    return helper
 
 
 def emulated(w):
@@ -1496,7 +1569,7 @@ def longest_answer(w, helper, what):
     """The program must answer at once while its launches fail: well within the 10 to 12 s that
     a wait for a window that cannot come would block it (within 1 s; 5 s under emulation, where
     the failing shell launch alone takes seconds)."""
-    lines = w.helper_output(helper, timeout=180).splitlines()
+    lines = release(w, helper).splitlines()
     out = dict(line.split("=", 1) for line in lines if "=" in line and not line.startswith("slow="))
     for line in lines:
         if line.startswith("slow="):
@@ -1514,18 +1587,18 @@ def crash_restart_retries_held_program(w):
     launch, no wait for a window meanwhile, and the restart once the program is free."""
     check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
     w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
-    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 40)
-    held_since = time.monotonic()
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE")
     p = w.start_app("/P", events=True)
     w.wait_main_window()
     check_equal(w.driver("dialog", "60")[0], 0, "the status dialog made")
-    asker = answer_times(w, 32, "query")
+    asker = answer_times(w, "query")
     w.wait_until(lambda: NOT_STARTED in w.log_messages(), 90, "the line for the failed launch")
-    check(holder.poll() is None, "the program was released too early to tell")
+    # The next attempt comes at the next check, after a warm-up of 10 ticks.
+    check_equal(w.driver("clock-ticks", "12", "120")[1].get("changes"), "12", "ticks after the failed launch")
     longest_answer(w, asker, "WM_QUERYENDSESSION")
-    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    check_equal(w.launches(), [], "launches while the program was held")
+    check_equal(release(w, holder), "held=1", "holding the program")
     w.wait_until(lambda: len(w.launches()) == 1, 90, "the restart once the program was free")
-    check(time.monotonic() - held_since >= 40, "started while the program was held")
     restart = ["Autostart has identified improper fax server closedown...",
                "Autostart is restarting fax server system...", NOT_STARTED,
                "Autostart HAS restarted fax server successfully..."]
@@ -1541,21 +1614,22 @@ def crash_restart_retries_held_program(w):
 
 @scenario
 def auto_start_retries_held_program(w):
-    """The auto start with FAXSERVER.EXE held for 20 s: no tick waits for a window that cannot
-    come, so the program answers at any moment; it starts the server once the program is free."""
+    """The auto start with FAXSERVER.EXE held: no tick waits for a window that cannot come, so
+    the program answers at any moment; it starts the server once the program is free."""
     w.configure_server(delay_ms=1000)
-    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE", 20)
-    held_since = time.monotonic()
+    holder = hold_file(w, w.windows_folder() + "\\FAXSERVER.EXE")
     p = w.start_app()
     w.wait_main_window()
     check_equal(w.driver("dialog", "60")[0], 0, "the status dialog made")
-    prober = answer_times(w, 17, "null")
+    prober = answer_times(w, "null")
     w.wait_until(lambda: status_line(w).endswith(
         "|Could not start Velmora - retrying..."), 60, "the status line of the failed launch")
+    time.sleep(12)  # two more attempts, 5 ticks apart, answered meanwhile
     longest_answer(w, prober, "WM_NULL")
-    check_equal(w.helper_output(holder), "held=1", "holding the program")
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches while the program was held")
+    check_equal(release(w, holder), "held=1", "holding the program")
     check_equal(w.wait_exit(p, 120), 1, "exit code")
-    check(time.monotonic() - held_since >= 20, "ended before the program was free")
     check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], NOT_STARTED,
                                    "Autostart HAS started fax server successfully...", CLOSING], "log")
     check_equal(len(w.launches()), 1, "starts of the server")
@@ -1684,13 +1758,18 @@ def auto_start_server_slow_to_show_its_window(w):
 
 @scenario
 def crash_watch_waits_for_a_lingering_program(w):
-    """A server whose window went without a close-down mark and whose program lingers 25 s: the
+    """A server whose window went without a close-down mark and whose program lingers: the
     crash watch says why it waits, launches nothing beside the old program, then restarts it."""
     check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
     w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
-    w.start_server(lifetime_ms=8000, linger_ms=25000)
+    w.write(w.path("linger.flag"), "")
+    w.start_server(lifetime_ms=8000, linger_on_flag=1)
     w.configure_server()  # the restarted one runs for good
     p = w.start_app("/P")
+    w.wait_until(lambda: WITHOUT_WINDOW in w.log_messages(), 180, "the line for the program without its window")
+    check_equal(w.driver("clock-ticks", "6", "120")[1].get("changes"), "6", "ticks after the line")
+    check_equal(len(w.launches()), 1, "starts of the server while the old program runs")
+    os.remove(w.path("linger.flag"))
     w.wait_until(lambda: len(w.launches()) == 2, 180, "the restart")
     check_second_launch_after_old_program(w)
     w.wait_until(lambda: len(w.log_messages()) >= 6, 60, "the success line")
@@ -1705,15 +1784,18 @@ def crash_watch_waits_for_a_lingering_program(w):
 
 @scenario
 def restart_now_waits_for_a_lingering_program(w):
-    """Restart now with an old server whose program outlives its window by 4 s: the launch comes
-    once the program has ended, and the program ends with 2."""
+    """Restart now with an old server whose program outlives its window: the launch comes once
+    the program has ended, and the program ends with 2."""
     w.write_data(waiting_data())
-    w.start_server(lifetime_ms=6000, linger_ms=4000)
+    w.write(w.path("linger.flag"), "")
+    w.start_server(linger_on_flag=1)
     w.configure_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in's window")
     w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
-    w.driver("click", "3")
+    press_restart_now_and_see_it_wait(w)
+    os.remove(w.path("linger.flag"))
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
     check_second_launch_after_old_program(w)
@@ -1721,21 +1803,23 @@ def restart_now_waits_for_a_lingering_program(w):
 
 @scenario
 def scheduled_restart_waits_for_a_program_without_its_window(w):
-    """The restart time has come while the old server's program outlives its window by 40 s: no
-    exit 0 on the program alone; the backup monitor says once why it waits, keeps the record of
-    the restart it owes, and restarts once the program has ended."""
+    """The restart time has come while the old server's program outlives its window: no exit 0
+    on the program alone; the backup monitor says once why it waits, keeps the record of the
+    restart it owes, and restarts once the program has ended."""
     w.write_data(due_today_data())
-    w.start_server(lifetime_ms=3000, linger_ms=40000)
+    w.write(w.path("linger.flag"), "")
+    w.start_server(lifetime_ms=3000, linger_on_flag=1)
     w.configure_server()  # the restarted one runs for good
     w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
     p = w.start_app("/B", events=True)
     w.wait_until(lambda: WITHOUT_WINDOW in w.log_messages(), 90, "the line for the program without its window")
-    check(not w.server_exit_ticks(), "the old program ended before the line: nothing to tell")
     w.wait_until(lambda: status_line(w).endswith("|Restart overdue - Velmora's program still runs..."), 60,
                  "the status line of the overdue restart")
     w.still_running(p)
-    check_equal(owed_record(w), (today_date() + " 00:00", ""), "the record while the program runs")
+    check_equal(owed_record(w), (today_date() + " 00:00", "", universal(today_date() + " 00:00")),
+                "the record while the program runs")
     check_equal(len(w.launches()), 1, "starts of the server while the old program runs")
+    os.remove(w.path("linger.flag"))
     check_equal(w.wait_exit(p, 120), 1, "exit code")
     check_second_launch_after_old_program(w)
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITHOUT_WINDOW, RESTARTING, CLOSING], "log")
@@ -1743,7 +1827,7 @@ def scheduled_restart_waits_for_a_program_without_its_window(w):
     keys = w.data_keys()
     check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")), (today(), today_date()),
                 "LASTSTART and LASTSTARTDATE")
-    check_equal(owed_record(w), (None, None), "the record after the launch")
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
 
 
 # ---------------------------------------------------------------- the owed restart
@@ -1761,20 +1845,64 @@ def due_soon():
 
 def leave_backup_monitor(w, data, due, ending):
     """A backup monitor waiting on the data, ended once it has recorded the restart it owes:
-    by Windows' session end ("session") or by the operator's Yes to the close question ("yes")."""
+    by Windows' session end ("session") or by the operator's Yes to the close question ("yes");
+    or by the session end sent at once after its first tick, before the second read of the data
+    file that confirms the first ("first tick")."""
     w.write_data(data)
+    if ending == "first tick":
+        ender = w.start_helper("end-session-at-status", "Waiting", "120")
+        w.wait_until(lambda: w.helper_output_so_far(ender).startswith("watching=1"), 60, "the driver to watch")
     p = w.start_app("/B")
-    w.driver("dialog", "60")
-    wait_for_record(w, due)
+    if ending == "first tick":
+        answers = dict(line.split("=", 1) for line in w.helper_output(ender).splitlines())
+        print(f"   session end: asked {answers.get('asked_after_ms')} ms after the first tick's status line, "
+              f"WM_ENDSESSION answered in {answers.get('answered_ms')} ms", flush=True)
+        check_equal(answers.get("result"), "1", "answer to the query")
+    else:
+        w.driver("dialog", "60")
+        wait_for_record(w, due)
     if ending == "session":
         check_equal(w.driver("end-session", "query")[1].get("result"), "1", "answer to the query")
         end_session(w)
-    else:
+    elif ending == "yes":
         w.driver("click", "2")
         check_equal(w.driver("answer", "yes", "60")[0], 0, "answering the close question")
     check_equal(w.wait_exit(p, 60), 0, "exit code of the backup monitor")
     check(datetime.datetime.now() < datetime.datetime.strptime(due, "%Y/%m/%d %H:%M"),
           "the backup monitor was ended after the restart was due: nothing to tell")
+
+
+def check_restart_at_its_moment(w, due, first_line):
+    """The log from first_line on: the resumption, the restart at the recorded moment (not
+    before it, by the program's own clock), the full-path launch, the restart day's keys and
+    no record left."""
+    lines = w.log_messages()[first_line:]
+    restarted = dict((message, stamp) for stamp, message in log_stamps(w)[first_line:])[RESTARTING]
+    check(restarted >= due, f"restarted at {restarted}, before the recorded moment {due}")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
+    keys = w.data_keys()
+    check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")),
+                (DAYS[due.weekday()], f"{due:%Y/%m/%d}"), "LASTSTART and LASTSTARTDATE")
+    return lines
+
+
+def crash_watch_resumes(w, due):
+    """A crash watch started on the record left behind: it starts a backup monitor (once), and
+    that one restarts the server at the recorded moment."""
+    watch = w.start_app("/P", events=True)
+    w.wait_until(lambda: CLOSING in w.log_messages(), 360, "the resumed backup monitor's restart")
+    check_equal(check_restart_at_its_moment(w, due, 3),
+                [STARTUP["/P"], SUPERVISION["/P"], RESUMING, STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING],
+                "log after the session end")
+    w.still_running(watch)
+    # The backup monitor's window may outlive its last line for a moment: close every one.
+    w.driver("close-all")
+    check_equal(w.wait_exit(watch), 0, "exit code of the crash watch")
+    check(("information", 2022, RESUMING) in w.reported_events(watch),
+          f"the resumption's event: {w.reported_events(watch)}")
+    check_equal(len(w.launches()), 1, "starts of the server")
 
 
 @scenario
@@ -1784,24 +1912,73 @@ def crash_watch_resumes_a_restart_left_by_the_session_end(w):
     (once), and that one restarts the server at the recorded moment, not before."""
     data, due = due_soon()
     leave_backup_monitor(w, data, f"{due:%Y/%m/%d %H:%M}", "session")
-    check_equal(owed_record(w), (f"{due:%Y/%m/%d %H:%M}", ""), "the record after the session end")
-    watch = w.start_app("/P", events=True)
-    w.wait_until(lambda: CLOSING in w.log_messages(), 360, "the resumed backup monitor's restart")
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS, STARTUP["/P"], SUPERVISION["/P"],
-                                   RESUMING, STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
-    restarted = dict((message, stamp) for stamp, message in log_stamps(w))[RESTARTING]
-    check(restarted >= due, f"restarted at {restarted}, before the recorded moment {due}")
-    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
-    check_full_path_launch(w, w.launches()[0])
-    check_equal(owed_record(w), (None, None), "the record after the launch")
-    check_equal(w.data_keys().get("AUTOCLOSE/LASTSTARTDATE"), f"{due:%Y/%m/%d}", "LASTSTARTDATE")
-    w.still_running(watch)
-    # The backup monitor's window may outlive its last line for a moment: close every one.
-    w.driver("close-all")
-    check_equal(w.wait_exit(watch), 0, "exit code of the crash watch")
-    check(("information", 2022, RESUMING) in w.reported_events(watch),
-          f"the resumption's event: {w.reported_events(watch)}")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS], "log of the backup monitor")
+    crash_watch_resumes(w, due)
+
+
+@scenario
+def session_end_at_the_first_tick_keeps_the_restart(w):
+    """Windows ends the session a second after the backup monitor's start, after its first read
+    of the data file and before the second that would confirm it: the monitor reads the file
+    again then and records the restart before it lets Windows go on, so a crash watch started
+    afterwards has it made at its moment."""
+    data, due = due_soon()
+    due_text = f"{due:%Y/%m/%d %H:%M}"
+    leave_backup_monitor(w, data, due_text, "first tick")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS], "log of the backup monitor")
+    check_equal(owed_record(w), (due_text, "", universal(due_text)), "the record after the session end")
+    crash_watch_resumes(w, due)
+
+
+@scenario
+def auto_start_resumes_a_restart_left_by_the_session_end(w):
+    """Windows ends the session while the backup monitor waits; the auto start at the next
+    log-on finds the proper close-down and the record: it starts nothing into the backup, says
+    it resumes the restart, shows its time, and makes it at the recorded moment as the backup
+    monitor would, then ends with 1."""
+    data, due = due_soon()
+    leave_backup_monitor(w, data, f"{due:%Y/%m/%d %H:%M}", "session")
+    p = w.start_app(events=True)
+    w.wait_until(lambda: status_line(w).endswith(f"|Waiting to restart Velmora at {due:%H:%M}..."), 60,
+                 "the restart time in the status line")
+    check(datetime.datetime.now() < due, "the status line came after the restart was due: nothing to tell")
+    check_equal(w.launches(), [], "launches before the recorded moment")
+    check_equal(w.wait_exit(p, 360), 1, "exit code")
+    check_equal(check_restart_at_its_moment(w, due, 3), [STARTUP[""], SUPERVISION[""], RESUMING, RESTARTING, CLOSING],
+                "log of the auto start")
+    w.check_events_follow_the_log(p, first_line=3)
     check_equal(len(w.launches()), 1, "starts of the server")
+
+
+@scenario
+def auto_start_makes_an_overdue_restart_after_its_warm_up(w):
+    """A record of a restart owed since yesterday, of a server that published another handle
+    since, counts no more: the auto start starts the server by its bare name at once, as ever.
+    Once the record counts, the auto start makes the restart itself, after its warm-up of about
+    11 s, from the server's folder, and ends with 1."""
+    w.write_data(yesterday_data("4242"))
+    p = w.start_app()
+    check_equal(w.wait_exit(p), 1, "exit code on a record of another handle")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], "Autostart HAS started fax server successfully...",
+                                   CLOSING], "log on a record of another handle")
+    check_equal(len(w.launches()), 1, "starts of the server on a record of another handle")
+    check("faxserver.exe" in w.launches()[0][1], f"not the bare-name launch: {w.launches()[0][1]!r}")
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in")
+    w.wait_until(lambda: w.server_exit_ticks(), 60, "the stand-in to end")
+
+    w.write_data(yesterday_data("5555"))
+    p = w.start_app(events=True)
+    began = time.monotonic()
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check(time.monotonic() - began >= 9, "restarted before the warm-up had passed")
+    check_equal(w.log_messages()[4:], [STARTUP[""], SUPERVISION[""], RESUMING, RESTARTING, CLOSING], "log")
+    w.check_events_follow_the_log(p, first_line=4)
+    w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[1])
+    keys = w.data_keys()
+    check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")),
+                (DAYS[(datetime.datetime.now().weekday() + 6) % 7], today_date()), "LASTSTART and LASTSTARTDATE")
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
 
 
 @scenario
@@ -1819,7 +1996,8 @@ def no_resumption_after_the_operators_yes(w):
     rc, ticks = w.driver("clock-ticks", "32", "240")
     check_equal((rc, ticks.get("changes")), (0, "32"), "ticks of the crash watch")
     w.still_running(watch)
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], STARTUP["/P"], SUPERVISION["/P"]], "log")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], MANUALLY, STARTUP["/P"], SUPERVISION["/P"]],
+                "log")
     check_equal(w.launches(), [], "launches")
     check_equal(w.data_bytes(), before, "data file")
     w.driver("post-main", "close")
@@ -1862,9 +2040,139 @@ def restart_owed_since_yesterday(w):
     keys = w.data_keys()
     check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE")),
                 (DAYS[(datetime.datetime.now().weekday() + 6) % 7], today_date()), "LASTSTART and LASTSTARTDATE")
-    check_equal(owed_record(w), (None, None), "the record after the launch")
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
     check_full_path_launch(w, w.launches()[0])
+
+
+# ---------------------------------------------------------------- changes of the clocks
+
+class ChangingZone:
+    """A zone whose clocks change at a given moment (UTC, to the minute): summer time an hour
+    ahead of standard time ends there (ending=True) or begins there. Its offset puts the local
+    clock near noon, so that no date changes during a scenario whenever it runs; its rule, a
+    POSIX TZ with the change on today's date, is set for the scenario's processes alone."""
+
+    def __init__(self, change, ending):
+        self.change, self.ending = change, ending
+        self.standard = 11 - change.hour  # hours ahead of UTC, -12 to 11
+        summer_rule, other = self.rule_date(change), self.rule_date(change + datetime.timedelta(days=182))
+        start, end = (other, summer_rule) if ending else (summer_rule, other)
+        self.rule = f"XST{-self.standard:+d}XDT{-self.standard - 1:+d},{start},{end}"
+
+    def rule_date(self, utc):
+        """The POSIX M form of the local date and time (on the clock as it reads before the change)."""
+        local = self.local(utc - datetime.timedelta(seconds=1)) + datetime.timedelta(seconds=1)
+        week, weekday = (local.day - 1) // 7 + 1, (local.weekday() + 1) % 7  # the 5th is the last
+        return f"M{local.month}.{week}.{weekday}/{local:%H:%M}"
+
+    def local(self, utc):
+        summer = (utc < self.change) == self.ending
+        return utc + datetime.timedelta(hours=self.standard + (1 if summer else 0))
+
+
+def utc_now():
+    return datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+
+
+def minutes_ahead(seconds):
+    """The first whole minute at least this many seconds ahead, in UTC."""
+    return (utc_now() + datetime.timedelta(seconds=seconds + 59)).replace(second=0, microsecond=0)
+
+
+def moment_text(moment):
+    return f"{moment:%Y/%m/%d %H:%M}"
+
+
+def close_down_due(local):
+    """A proper close-down whose restart is due at this local moment."""
+    return (f"[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\n[AUTOCLOSE]\nLASTCLOSE={DAYS[local.weekday()]}\n"
+            f"LASTCLOSETIME={local:%H:%M}\nRESTARTPERIOD=00:00\n")
+
+
+def program_clock(w):
+    """The status dialog's clock, "hh:mm:ss" as the program reads its local time; "" when not there."""
+    controls = dialog_controls(w)
+    return controls[8].split("|")[-1] if len(controls) > 8 else ""
+
+
+def in_zone(w, zone):
+    w.env["TZ"] = zone.rule
+    print(f"   TZ={zone.rule}: the clocks change at {zone.change:%H:%M} UTC", flush=True)
+
+
+UNREADABLE = "Autostart cannot read the fax server data file - waiting..."
+
+
+@scenario
+def held_restart_made_after_the_clocks_went_back(w):
+    """The restart is due a minute before the clocks go back, and a backup holds the data file
+    from before that minute until after the change: the restart has had its moment (the first
+    pass of that time), so it is made as soon as the file is free, not when the local clock
+    reads its time again an hour on."""
+    change = minutes_ahead(150)
+    zone = ChangingZone(change, ending=True)
+    in_zone(w, zone)
+    due_utc = change - datetime.timedelta(minutes=1)
+    due = zone.local(due_utc)
+    w.write_data(close_down_due(due))
+    p = w.start_app("/B")
+    wait_for_record(w, moment_text(due), utc=moment_text(due_utc))
+    time.sleep(max(0.0, (due_utc - utc_now()).total_seconds() - 20))
+    holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT")
+    check(utc_now() < due_utc, "the data file was held after the restart was due: nothing to tell")
+    # The program's clock goes back an hour at the change, which leaves it well before the due time.
+    went_back = f"{due - datetime.timedelta(minutes=30):%H:%M:%S}"
+    w.wait_until(lambda: "" < program_clock(w) < went_back, 300, "the program's clock to go back an hour")
+    print(f"   the program's clock went back to {program_clock(w)}", flush=True)
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches while the file was held")
+    freed = time.monotonic()
+    check_equal(release(w, holder), "held=1", "holding the data file")
+    w.wait_until(lambda: RESTARTING in w.log_messages(), 120, "the restart after the file came free")
+    took = time.monotonic() - freed
+    print(f"   restarted {took:.1f} s after the file came free", flush=True)
+    check(took < 30, f"restarted {took:.0f} s after the file came free")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    # A file held this long is also said once, after a minute of reads that found it busy.
+    check(w.log_messages().count(UNREADABLE) <= 1, "the busy file said more than once")
+    check_equal([m for m in w.log_messages() if m != UNREADABLE], [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING],
+                "log")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_full_path_launch(w, w.launches()[0])
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
+
+
+@scenario
+def restart_in_the_skipped_hour_comes_at_the_jump(w):
+    """The clocks go forward an hour a few minutes ahead, and the restart time falls half-way
+    through the hour they skip: the restart is made at the jump, not before it, and soon after."""
+    change = minutes_ahead(150)
+    zone = ChangingZone(change, ending=False)
+    in_zone(w, zone)
+    jump_from, jump_to = zone.local(change - datetime.timedelta(minutes=1)), zone.local(change)
+    jump_from += datetime.timedelta(minutes=1)
+    due = jump_from + datetime.timedelta(minutes=30)
+    w.write_data(close_down_due(due))
+    p = w.start_app("/B")
+    wait_for_record(w, moment_text(due), utc=moment_text(change))
+    w.wait_until(lambda: status_line(w).endswith(f"|Waiting to restart Velmora at {due:%H:%M}..."), 60,
+                 "the restart time in the status line")
+    jumped = f"{jump_to:%H:%M:%S}"
+    w.wait_until(lambda: program_clock(w) >= jumped or RESTARTING in w.log_messages(), 400,
+                 f"the program's clock to jump from {jump_from:%H:%M} to {jump_to:%H:%M}")
+    seen = time.monotonic()
+    w.wait_until(lambda: RESTARTING in w.log_messages(), 180, "the restart after the jump")
+    took = time.monotonic() - seen
+    print(f"   restarted {took:.1f} s after the jump was seen", flush=True)
+    check(took < 60, f"restarted {took:.0f} s after the program's clock had jumped")
+    restarted = dict((message, stamp) for stamp, message in log_stamps(w))[RESTARTING]
+    check(restarted >= jump_to, f"restarted at {restarted:%H:%M:%S} on the program's clock, before the jump to "
+                                f"{jump_to:%H:%M}")
+    check_equal(w.wait_exit(p), 1, "exit code")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
+    w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_equal(owed_record(w), NO_RECORD, "the record after the launch")
 
 
 # ---------------------------------------------------------------- the event source
@@ -2023,6 +2331,7 @@ def main():
     parser.add_argument("--log-writer")
     parser.add_argument("--format-check")
     parser.add_argument("--profile-check")
+    parser.add_argument("--clock-check")
     parser.add_argument("--work")
     parser.add_argument("names", nargs="*")
     opts = parser.parse_args()
