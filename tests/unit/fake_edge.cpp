@@ -321,8 +321,9 @@ void WriteDataString(const char* section, const char* key, const char* value) {
 }
 
 void RemoveDataKey(const char* section, const char* key) {
-    g_world.data.erase(KeyOf(section, key));
     g_world.events.push_back("remove " + KeyOf(section, key));
+    if (g_world.beforeDataKeyRemoval && !g_world.beforeDataKeyRemoval(KeyOf(section, key))) return;
+    g_world.data.erase(KeyOf(section, key));
 }
 
 void FlushDataFile() { g_world.events.push_back("flush"); }

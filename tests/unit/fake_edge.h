@@ -41,6 +41,9 @@ struct FakeWorld {
     // Called before each read with its number (from 1): the file may change
     // between two reads, as the server writes it.
     std::function<void(int)> beforeDataFileRead;
+    // Called before each removal of a key with its "SECTION/KEY": false when
+    // the removal does not take, the key staying as it was.
+    std::function<bool(const std::string&)> beforeDataKeyRemoval;
 
     // The fax server window exists while appearsAt <= now < goesAt.
     int64_t serverAppearsAt = INT64_MAX;
