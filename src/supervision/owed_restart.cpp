@@ -31,6 +31,24 @@ bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
     FormatLogDate(now.year, now.month, now.day, date);
     return std::strcmp(keys.lastStartDate, date) == 0;
 }
+
+// The close-down that today's restart follows has come and the restart not
+// yet, while the record names an earlier week's (a day's, without a close
+// day): that close-down's backup may be under way. The record was left by a
+// server started since under the same window number, or by a machine off
+// for a whole round; either way what is owed now is today's restart, at its
+// moment. A period as long as the round tells nothing.
+bool InLaterCloseDownsWait(const ScheduleKeys& keys, const DueMoment& recorded, const DueMoment& todays,
+                           const RestartSchedule& schedule, const LocalTime& now) {
+    if (CompareMoments(recorded, todays) >= 0) return false;
+    const int64_t round = (schedule.day[0] != '\0' ? 7 : 1) * 1440;
+    const ClockReading period = ParseClockReading(keys.period);
+    const int64_t periodMinutes = static_cast<int64_t>(period.hours) * 60 + period.minutes;
+    if (periodMinutes < 0 || periodMinutes >= round) return false;
+    const DueMoment closeDown = AddMinutes(todays, -static_cast<int32_t>(periodMinutes));
+    const DueMoment at = MomentOf(now);
+    return CompareMoments(at, closeDown) >= 0 && CompareMoments(at, todays) < 0;
+}
 }  // namespace
 
 void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys) {
@@ -101,7 +119,9 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, c
         owed.madeToday = true;
     }
     DueMoment recorded;
-    owed.fromRecord = ParseMoment(keys.record, &recorded) && RecordCounts(keys, recorded, owed.due, owed.schedule);
+    owed.fromRecord = ParseMoment(keys.record, &recorded) &&
+                      RecordCounts(keys, recorded, owed.due, owed.schedule) &&
+                      !InLaterCloseDownsWait(keys, recorded, owed.due, owed.schedule, now);
     if (owed.fromRecord) {
         owed.due = recorded;
         // A record written without the absolute moment is timed as it was written.
@@ -164,7 +184,12 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
     ScheduleKeys keys;
     ReadScheduleKeys(read, &keys);
     if (keys.record[0] == '\0' || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return false;
-    if (!WorkOutOwedRestart(keys, now, now).fromRecord) return false;
+    // A record that counts owes a restart: its own, or, in a later close-down's
+    // wait, that close-down's.
+    const OwedRestart owed = WorkOutOwedRestart(keys, now, now);
+    DueMoment recorded;
+    if (!ParseMoment(keys.record, &recorded) || !RecordCounts(keys, recorded, owed.due, owed.schedule))
+        return false;
     CopyText(recordText, capacity, keys.record);
     return true;
 }

@@ -272,6 +272,88 @@ TEST(OwedRecordSettled, ByTheLastRestartMade) {
     }
 }
 
+// A record of an earlier week, with no restart made since (a server started by
+// hand under the same window number, or a machine off for a whole week), is
+// kept out of a later close-down's wait: that close-down's backup may be under
+// way, and what is owed is its own restart, at its moment.
+TEST(OwedRecordSettled, NotTakenInALaterCloseDownsWait) {
+    const struct {
+        const char* name;
+        const char* closeDay;
+        const char* period;
+        const char* record;
+        LocalTime now;
+        const char* owed;  // the moment waited for
+        bool fromRecord;
+    } cases[] = {
+        {"last week's, before this week's close-down", "MON", "02:45", "2026/12/07 23:45",
+         {2026, 12, 14, 20, 59, 0, 1}, "2026/12/07 23:45", true},
+        {"last week's, at this week's close-down", "MON", "02:45", "2026/12/07 23:45",
+         {2026, 12, 14, 21, 0, 0, 1}, "2026/12/14 23:45", false},
+        {"last week's, in this week's wait", "MON", "02:45", "2026/12/07 23:45", {2026, 12, 14, 23, 44, 0, 1},
+         "2026/12/14 23:45", false},
+        {"last week's, once this week's moment has passed too", "MON", "02:45", "2026/12/07 23:45",
+         {2026, 12, 14, 23, 45, 0, 1}, "2026/12/07 23:45", true},
+        {"this week's own, in its wait", "MON", "02:45", "2026/12/14 23:45", {2026, 12, 14, 21, 0, 0, 1},
+         "2026/12/14 23:45", true},
+        {"a wait past midnight", "MON", "04:00", "2026/12/08 01:00", {2026, 12, 15, 0, 30, 0, 2},
+         "2026/12/15 01:00", false},
+        {"yesterday's, without a close day, in today's wait", "", "02:45", "2026/12/13 23:45",
+         {2026, 12, 14, 21, 30, 0, 1}, "2026/12/14 23:45", false},
+        {"yesterday's, without a close day, before today's close-down", "", "02:45", "2026/12/13 23:45",
+         {2026, 12, 14, 20, 30, 0, 1}, "2026/12/13 23:45", true},
+        {"a period as long as the week tells nothing", "MON", "168:00", "2026/12/07 21:00",
+         {2026, 12, 14, 22, 0, 0, 1}, "2026/12/07 21:00", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScheduleKeys keys = {};
+        std::snprintf(keys.closeDay, sizeof keys.closeDay, "%s", c.closeDay);
+        std::snprintf(keys.closeTime, sizeof keys.closeTime, "21:00");
+        std::snprintf(keys.period, sizeof keys.period, "%s", c.period);
+        std::snprintf(keys.hwnd, sizeof keys.hwnd, "4242");
+        std::snprintf(keys.recordHwnd, sizeof keys.recordHwnd, "4242");
+        std::snprintf(keys.record, sizeof keys.record, "%s", c.record);
+        const OwedRestart owed = WorkOutOwedRestart(keys, c.now, c.now);
+        char text[kMomentTextCapacity];
+        FormatMoment(owed.due, text);
+        EXPECT_STREQ(text, c.owed);
+        EXPECT_EQ(owed.fromRecord, c.fromRecord);
+    }
+}
+
+// Last week's record, left by a server started by hand under the number it got
+// again, met by this week's close-down: the backup monitor records and waits
+// for this week's moment; a crash watch that finds the server closed down
+// there resumes that.
+TEST(OwedRecordSettled, AnEarlierWeeksRecordOwesThisWeeksRestart) {
+    for (const RunMode mode : {RunMode::BackupMonitor, RunMode::PermanentMonitor}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ResetWorld(static_cast<int>(mode));
+        g_world.start = {2026, 12, 14, 21, 0, 30, 1};
+        g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
+        g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+        g_world.Set("AUTOCLOSE/LASTCLOSETIME", "21:00");
+        g_world.Set("AUTOCLOSE/RESTARTPERIOD", "02:45");
+        g_world.Set("SERVER/HWND", "4242");
+        g_world.registryHasHandle = true;
+        g_world.registryHandle = 0x1234;
+        g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/07 23:45");
+        g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+        g_world.Set("AUTOCLOSE/LASTSTART", "MON");
+        g_world.Set("AUTOCLOSE/LASTSTARTDATE", "2026/11/30");
+        RunTicks(60);
+        EXPECT_EQ(g_world.Count("launch "), 0);
+        if (mode == RunMode::BackupMonitor) {
+            EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/14 23:45");
+            EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 23:45...");
+        } else {
+            EXPECT_GE(g_world.Count("startbackupmonitor"), 1);
+            EXPECT_EQ(g_world.Count(kResuming), 1);
+        }
+    }
+}
+
 TEST(OwedRecordSettled, NextWeeksBackupMonitorWaitsForItsOwnMoment) {
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
     g_world.start = {2026, 12, 14, 21, 5, 0, 1};
