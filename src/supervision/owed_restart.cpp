@@ -32,22 +32,19 @@ bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
     return std::strcmp(keys.lastStartDate, date) == 0;
 }
 
-// The close-down that today's restart follows has come and the restart not
-// yet, while the record names an earlier week's (a day's, without a close
-// day): that close-down's backup may be under way. The record was left by a
-// server started since under the same window number, or by a machine off
-// for a whole round; either way what is owed now is today's restart, at its
-// moment. A period as long as the round tells nothing.
-bool InLaterCloseDownsWait(const ScheduleKeys& keys, const DueMoment& recorded, const DueMoment& todays,
-                           const RestartSchedule& schedule, const LocalTime& now) {
-    if (CompareMoments(recorded, todays) >= 0) return false;
-    const int64_t round = (schedule.day[0] != '\0' ? 7 : 1) * 1440;
+// The restart of the latest close-down that has come by now, on the keys'
+// schedule: today's once its close-down time has passed, else the one a
+// round before (a week; a day, without a close day). False when a period as
+// long as the round leaves the close-downs' order unknown.
+bool LatestCloseDownsRestart(const ScheduleKeys& keys, const DueMoment& todays, const RestartSchedule& schedule,
+                             const LocalTime& now, DueMoment* latest) {
+    const int32_t roundDays = schedule.day[0] != '\0' ? 7 : 1;
     const ClockReading period = ParseClockReading(keys.period);
     const int64_t periodMinutes = static_cast<int64_t>(period.hours) * 60 + period.minutes;
-    if (periodMinutes < 0 || periodMinutes >= round) return false;
+    if (periodMinutes < 0 || periodMinutes >= roundDays * 1440) return false;
     const DueMoment closeDown = AddMinutes(todays, -static_cast<int32_t>(periodMinutes));
-    const DueMoment at = MomentOf(now);
-    return CompareMoments(at, closeDown) >= 0 && CompareMoments(at, todays) < 0;
+    *latest = CompareMoments(MomentOf(now), closeDown) >= 0 ? todays : AddDays(todays, -roundDays);
+    return true;
 }
 }  // namespace
 
@@ -118,10 +115,18 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, c
         owed.due = AddDays(owed.due, 7);
         owed.madeToday = true;
     }
-    DueMoment recorded;
-    owed.fromRecord = ParseMoment(keys.record, &recorded) &&
-                      RecordCounts(keys, recorded, owed.due, owed.schedule) &&
-                      !InLaterCloseDownsWait(keys, recorded, owed.due, owed.schedule, now);
+    DueMoment recorded, latest;
+    owed.fromRecord = ParseMoment(keys.record, &recorded) && RecordCounts(keys, recorded, owed.due, owed.schedule);
+    // A record of an earlier close-down than the latest to come was left by a
+    // server started by hand since under the same window number, or by a
+    // machine off for a whole round. Either way the restart owed now is the
+    // latest close-down's, whose backup may be under way: at its moment, and
+    // recorded afresh.
+    if (owed.fromRecord && LatestCloseDownsRestart(keys, owed.due, owed.schedule, now, &latest) &&
+        CompareMoments(latest, recorded) > 0) {
+        owed.fromRecord = false;
+        owed.due = latest;
+    }
     if (owed.fromRecord) {
         owed.due = recorded;
         // A record written without the absolute moment is timed as it was written.
@@ -184,8 +189,7 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
     ScheduleKeys keys;
     ReadScheduleKeys(read, &keys);
     if (keys.record[0] == '\0' || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return false;
-    // A record that counts owes a restart: its own, or, in a later close-down's
-    // wait, that close-down's.
+    // A record that counts owes a restart: its own, or a later close-down's.
     const OwedRestart owed = WorkOutOwedRestart(keys, now, now);
     DueMoment recorded;
     if (!ParseMoment(keys.record, &recorded) || !RecordCounts(keys, recorded, owed.due, owed.schedule))

@@ -273,10 +273,10 @@ TEST(OwedRecordSettled, ByTheLastRestartMade) {
 }
 
 // A record of an earlier week, with no restart made since (a server started by
-// hand under the same window number, or a machine off for a whole week), is
-// kept out of a later close-down's wait: that close-down's backup may be under
-// way, and what is owed is its own restart, at its moment.
-TEST(OwedRecordSettled, NotTakenInALaterCloseDownsWait) {
+// hand under the same window number, or a machine off for a whole week), once
+// a later close-down has come: that close-down's backup may be under way, and
+// what is owed is its own restart, at its moment.
+TEST(OwedRecordSettled, ALaterCloseDownOwesItsOwnRestart) {
     const struct {
         const char* name;
         const char* closeDay;
@@ -293,7 +293,7 @@ TEST(OwedRecordSettled, NotTakenInALaterCloseDownsWait) {
         {"last week's, in this week's wait", "MON", "02:45", "2026/12/07 23:45", {2026, 12, 14, 23, 44, 0, 1},
          "2026/12/14 23:45", false},
         {"last week's, once this week's moment has passed too", "MON", "02:45", "2026/12/07 23:45",
-         {2026, 12, 14, 23, 45, 0, 1}, "2026/12/07 23:45", true},
+         {2026, 12, 15, 9, 0, 0, 2}, "2026/12/14 23:45", false},
         {"this week's own, in its wait", "MON", "02:45", "2026/12/14 23:45", {2026, 12, 14, 21, 0, 0, 1},
          "2026/12/14 23:45", true},
         {"a wait past midnight", "MON", "04:00", "2026/12/08 01:00", {2026, 12, 15, 0, 30, 0, 2},
