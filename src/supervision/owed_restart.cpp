@@ -32,18 +32,32 @@ bool RestartMadeToday(const ScheduleKeys& keys, const LocalTime& now) {
     return std::strcmp(keys.lastStartDate, date) == 0;
 }
 
-// The restart of the latest close-down that has come by now, on the keys'
-// schedule: today's once its close-down time has passed, else the one a
-// round before (a week; a day, without a close day). False when a period as
-// long as the round leaves the close-downs' order unknown.
-bool LatestCloseDownsRestart(const ScheduleKeys& keys, const DueMoment& todays, const RestartSchedule& schedule,
-                             const LocalTime& now, DueMoment* latest) {
+// The restart of the latest close-down that has come, on the keys' schedule,
+// counted from now rather than from when the wait began: a wait that outlasts
+// a whole round (a week; a day, without a close day) meets the next close-down
+// as a fresh start would. A close-down in the hour the clocks repeat has come
+// once the wait began after it, should the clock now read the second pass.
+// False when a period as long as the round leaves the close-downs' order
+// unknown.
+bool LatestCloseDownsRestart(const ScheduleKeys& keys, const RestartSchedule& schedule, const LocalTime& now,
+                             const LocalTime& waitBegan, DueMoment* latest) {
     const int32_t roundDays = schedule.day[0] != '\0' ? 7 : 1;
     const ClockReading period = ParseClockReading(keys.period);
     const int64_t periodMinutes = static_cast<int64_t>(period.hours) * 60 + period.minutes;
     if (periodMinutes < 0 || periodMinutes >= roundDays * 1440) return false;
-    const DueMoment closeDown = AddMinutes(todays, -static_cast<int32_t>(periodMinutes));
-    *latest = CompareMoments(MomentOf(now), closeDown) >= 0 ? todays : AddDays(todays, -roundDays);
+    // The first restart on or after today's date; with a long period, the
+    // next one's close-down may have come too, and the one before has.
+    const DueMoment todays = ComputeDueMoment(now, schedule);
+    if (IsNeverDue(todays)) return false;
+    for (int32_t rounds = 1; rounds >= 0; --rounds) {
+        const DueMoment candidate = AddDays(todays, rounds * roundDays);
+        const DueMoment closeDown = AddMinutes(candidate, -static_cast<int32_t>(periodMinutes));
+        if (CompareMoments(MomentOf(now), closeDown) >= 0 || CompareMoments(MomentOf(waitBegan), closeDown) >= 0) {
+            *latest = candidate;
+            return true;
+        }
+    }
+    *latest = AddDays(todays, -roundDays);
     return true;
 }
 }  // namespace
@@ -116,13 +130,14 @@ OwedRestart WorkOutOwedRestart(const ScheduleKeys& keys, const LocalTime& now, c
         owed.madeToday = true;
     }
     DueMoment recorded, latest;
-    owed.fromRecord = ParseMoment(keys.record, &recorded) && RecordCounts(keys, recorded, owed.due, owed.schedule);
-    // A record of an earlier close-down than the latest to come was left by a
-    // server started by hand since under the same window number, or by a
+    owed.recordCounts = ParseMoment(keys.record, &recorded) && RecordCounts(keys, recorded, owed.due, owed.schedule);
+    owed.fromRecord = owed.recordCounts;
+    // A record of an earlier close-down than the latest that has come was left
+    // by a server started by hand since under the same window number, or by a
     // machine off for a whole round. Either way the restart owed now is the
     // latest close-down's, whose backup may be under way: at its moment, and
     // recorded afresh.
-    if (owed.fromRecord && LatestCloseDownsRestart(keys, owed.due, owed.schedule, now, &latest) &&
+    if (owed.recordCounts && LatestCloseDownsRestart(keys, owed.schedule, now, waitBegan, &latest) &&
         CompareMoments(latest, recorded) > 0) {
         owed.fromRecord = false;
         owed.due = latest;
@@ -190,10 +205,7 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
     ReadScheduleKeys(read, &keys);
     if (keys.record[0] == '\0' || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return false;
     // A record that counts owes a restart: its own, or a later close-down's.
-    const OwedRestart owed = WorkOutOwedRestart(keys, now, now);
-    DueMoment recorded;
-    if (!ParseMoment(keys.record, &recorded) || !RecordCounts(keys, recorded, owed.due, owed.schedule))
-        return false;
+    if (!WorkOutOwedRestart(keys, now, now).recordCounts) return false;
     CopyText(recordText, capacity, keys.record);
     return true;
 }

@@ -39,8 +39,9 @@ struct OwedRestart {
     DueMoment due;
     bool universalKnown;
     DueMoment dueUniversal;
-    bool fromRecord;
-    bool madeToday;  // today's restart was made: the next is a week away
+    bool recordCounts;  // the record owes a restart: its own, or a later close-down's in its place
+    bool fromRecord;    // the due moment is the record's
+    bool madeToday;     // today's restart was made: the next is a week away
 };
 // waitBegan: when the wait for it began. The restart day counts from that
 // day, so a file first read after midnight (a backup held it, the machine

@@ -277,48 +277,60 @@ TEST(OwedRecordSettled, ByTheLastRestartMade) {
 // a later close-down has come: that close-down's backup may be under way, and
 // what is owed is its own restart, at its moment.
 TEST(OwedRecordSettled, ALaterCloseDownOwesItsOwnRestart) {
+    const LocalTime sameAsNow = {};
     const struct {
         const char* name;
         const char* closeDay;
+        const char* closeTime;
         const char* period;
         const char* record;
         LocalTime now;
-        const char* owed;  // the moment waited for
+        LocalTime waitBegan;  // zero: now
+        const char* owed;     // the moment waited for
         bool fromRecord;
     } cases[] = {
-        {"last week's, before this week's close-down", "MON", "02:45", "2026/12/07 23:45",
-         {2026, 12, 14, 20, 59, 0, 1}, "2026/12/07 23:45", true},
-        {"last week's, at this week's close-down", "MON", "02:45", "2026/12/07 23:45",
-         {2026, 12, 14, 21, 0, 0, 1}, "2026/12/14 23:45", false},
-        {"last week's, in this week's wait", "MON", "02:45", "2026/12/07 23:45", {2026, 12, 14, 23, 44, 0, 1},
-         "2026/12/14 23:45", false},
-        {"last week's, once this week's moment has passed too", "MON", "02:45", "2026/12/07 23:45",
-         {2026, 12, 15, 9, 0, 0, 2}, "2026/12/14 23:45", false},
-        {"this week's own, in its wait", "MON", "02:45", "2026/12/14 23:45", {2026, 12, 14, 21, 0, 0, 1},
-         "2026/12/14 23:45", true},
-        {"a wait past midnight", "MON", "04:00", "2026/12/08 01:00", {2026, 12, 15, 0, 30, 0, 2},
+        {"last week's, before this week's close-down", "MON", "21:00", "02:45", "2026/12/07 23:45",
+         {2026, 12, 14, 20, 59, 0, 1}, sameAsNow, "2026/12/07 23:45", true},
+        {"last week's, at this week's close-down", "MON", "21:00", "02:45", "2026/12/07 23:45",
+         {2026, 12, 14, 21, 0, 0, 1}, sameAsNow, "2026/12/14 23:45", false},
+        {"last week's, in this week's wait", "MON", "21:00", "02:45", "2026/12/07 23:45", {2026, 12, 14, 23, 44, 0, 1},
+         sameAsNow, "2026/12/14 23:45", false},
+        {"last week's, once this week's moment has passed too", "MON", "21:00", "02:45", "2026/12/07 23:45",
+         {2026, 12, 15, 9, 0, 0, 2}, sameAsNow, "2026/12/14 23:45", false},
+        {"this week's own, in its wait", "MON", "21:00", "02:45", "2026/12/14 23:45", {2026, 12, 14, 21, 0, 0, 1},
+         sameAsNow, "2026/12/14 23:45", true},
+        {"its own, in a wait that outlasted the week", "MON", "21:00", "02:45", "2026/12/14 23:45",
+         {2026, 12, 21, 22, 0, 0, 1}, {2026, 12, 14, 21, 0, 0, 1}, "2026/12/21 23:45", false},
+        {"its close-down in the repeated hour's first pass, read in the second", "SUN", "02:30", "00:20",
+         "2026/10/18 02:50", {2026, 10, 25, 2, 10, 0, 0}, {2026, 10, 25, 2, 31, 0, 0}, "2026/10/25 02:50", false},
+        {"a wait past midnight", "MON", "21:00", "04:00", "2026/12/08 01:00", {2026, 12, 15, 0, 30, 0, 2}, sameAsNow,
          "2026/12/15 01:00", false},
-        {"yesterday's, without a close day, in today's wait", "", "02:45", "2026/12/13 23:45",
-         {2026, 12, 14, 21, 30, 0, 1}, "2026/12/14 23:45", false},
-        {"yesterday's, without a close day, before today's close-down", "", "02:45", "2026/12/13 23:45",
-         {2026, 12, 14, 20, 30, 0, 1}, "2026/12/13 23:45", true},
-        {"a period as long as the week tells nothing", "MON", "168:00", "2026/12/07 21:00",
-         {2026, 12, 14, 22, 0, 0, 1}, "2026/12/07 21:00", true},
+        {"yesterday's, without a close day, in today's wait", "", "21:00", "02:45", "2026/12/13 23:45",
+         {2026, 12, 14, 21, 30, 0, 1}, sameAsNow, "2026/12/14 23:45", false},
+        {"yesterday's, without a close day, before today's close-down", "", "21:00", "02:45", "2026/12/13 23:45",
+         {2026, 12, 14, 20, 30, 0, 1}, sameAsNow, "2026/12/13 23:45", true},
+        {"two days old, without a close day: the round is a day", "", "21:00", "02:45", "2026/12/12 23:45",
+         {2026, 12, 14, 20, 0, 0, 1}, sameAsNow, "2026/12/13 23:45", false},
+        {"a period of almost a week, its next close-down come", "MON", "21:00", "167:00", "2026/12/14 20:00",
+         {2026, 12, 14, 22, 0, 0, 1}, sameAsNow, "2026/12/21 20:00", false},
+        {"a period as long as the week tells nothing", "MON", "21:00", "168:00", "2026/12/07 21:00",
+         {2026, 12, 14, 22, 0, 0, 1}, sameAsNow, "2026/12/07 21:00", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScheduleKeys keys = {};
         std::snprintf(keys.closeDay, sizeof keys.closeDay, "%s", c.closeDay);
-        std::snprintf(keys.closeTime, sizeof keys.closeTime, "21:00");
+        std::snprintf(keys.closeTime, sizeof keys.closeTime, "%s", c.closeTime);
         std::snprintf(keys.period, sizeof keys.period, "%s", c.period);
         std::snprintf(keys.hwnd, sizeof keys.hwnd, "4242");
         std::snprintf(keys.recordHwnd, sizeof keys.recordHwnd, "4242");
         std::snprintf(keys.record, sizeof keys.record, "%s", c.record);
-        const OwedRestart owed = WorkOutOwedRestart(keys, c.now, c.now);
+        const OwedRestart owed = WorkOutOwedRestart(keys, c.now, c.waitBegan.year != 0 ? c.waitBegan : c.now);
         char text[kMomentTextCapacity];
         FormatMoment(owed.due, text);
         EXPECT_STREQ(text, c.owed);
         EXPECT_EQ(owed.fromRecord, c.fromRecord);
+        EXPECT_TRUE(owed.recordCounts);
     }
 }
 
@@ -340,12 +352,14 @@ TEST(OwedRecordSettled, AnEarlierWeeksRecordOwesThisWeeksRestart) {
         g_world.registryHandle = 0x1234;
         g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/07 23:45");
         g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+        g_world.Set("AUTOCLOSE/RESTARTDUEUTC", "2026/12/07 22:45");
         g_world.Set("AUTOCLOSE/LASTSTART", "MON");
         g_world.Set("AUTOCLOSE/LASTSTARTDATE", "2026/11/30");
         RunTicks(60);
         EXPECT_EQ(g_world.Count("launch "), 0);
         if (mode == RunMode::BackupMonitor) {
             EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/14 23:45");
+            EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUEUTC"], "2026/12/14 22:45");
             EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 23:45...");
         } else {
             EXPECT_GE(g_world.Count("startbackupmonitor"), 1);
