@@ -7,10 +7,14 @@
 //   simulation                 the fixed seeds of every run mode
 //   simulation --seeds N       N seeds of every run mode (from 1)
 //   simulation --seed S        one seed (its run mode and nights follow from it)
+//   SIM_TRACE=1 simulation ...  a failure prints its last 4000 steps, not 60
 //
 // One program of ours runs at a time: the process state is global. The crash
 // watch that would run beside a backup monitor is started afresh whenever the
-// backup monitor ends, and gives way to one when it brings one back.
+// backup monitor ends, and gives way to one when it brings one back. The
+// log-on after a restart of the machine starts what the operator set up: the
+// crash watch, the auto start, or both (the auto start first, with the crash
+// watch's role taken, and the crash watch once the auto start ends).
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -61,6 +65,14 @@ struct Rates {
     double handStart = 0.02;             // someone starts the server during the wait
     double operatorSaysNo = 0.03;        // an operator closes the backup monitor (Yes, or WM_CLOSE)
     double rebootAfterFailedLaunch = 0.3;  // of restarts whose launch failed, a reboot before the retry
+    double rebootAtStart = 0.03;         // Windows restarts in the backup monitor's first second or two
+    double acrossChange = 0.5;           // of restarts due in the hour the clocks repeat, the share that the
+                                         // backup's hold of the file or a reboot keeps back past the change
+    double removalFails = 0.1;           // of restarts made, the share whose record's removal does not take
+    double resumeFails = 0.2;            // of the crash watch's starts of a backup monitor, the share that
+                                         // begin a spell in which our program cannot be started
+    double markAfterWindow = 0.5;        // of proper close-downs, the share whose program marks it as it
+                                         // ends, a moment after its window has gone
 };
 const Rates kRates;
 
@@ -83,6 +95,8 @@ const int64_t kOwedRestartBound = 30 * kSecond;
 
 const char kProgramWithoutWindowLine[] =
     "log Autostart finds the fax server program running without its window - waiting...";
+const char kResumingLine[] = "log Autostart is resuming the restart after an automatic close-down...";
+const char kCannotResumeLine[] = "log Autostart could not resume the restart - retrying...";
 
 enum class Mode { CrashWatch, BackupMonitor, AutoStart };
 const char* const kModeNames[] = {"crash watch", "backup monitor", "auto start"};
@@ -111,6 +125,20 @@ int WeekdayOf(int year, int month, int day) {
 struct Failure {
     std::string invariant;
     std::string detail;
+};
+
+// How often the rarer turns of the world came, so that a run shows it reached them.
+struct Met {
+    int acrossChange = 0;       // restarts due in a repeated hour's first pass, made after the change
+    int autoStartResumes = 0;   // owed restarts made by an auto start at log-on
+    int sessionEndRecords = 0;  // records written as the session ended, after one read
+    int staleRecords = 0;       // records left behind, met again under their window number
+    int resumeFailures = 0;     // backup monitors the crash watch could not start
+    void Add(const Met& m) {
+        acrossChange += m.acrossChange, autoStartResumes += m.autoStartResumes;
+        sessionEndRecords += m.sessionEndRecords, staleRecords += m.staleRecords;
+        resumeFailures += m.resumeFailures;
+    }
 };
 
 class Simulation {
@@ -142,6 +170,7 @@ public:
     int64_t longestOutageMs() const { return longestOutage_; }
     int64_t longestDueToWindowMs() const { return longestDueToWindow_; }
     int64_t longestReadyToWindowMs() const { return longestReadyToWindow_; }
+    const Met& met() const { return met_; }
 
 private:
     // ---- randomness
@@ -149,8 +178,9 @@ private:
     int64_t Between(int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng_); }
 
     // ---- the calendar: a start some weeks before a turn of the year, a leap
-    // day or a change of the clocks, which come as the EU has them: on the
-    // last Sunday of March 02:00 goes to 03:00, of October 03:00 back to 02:00.
+    // day or a change of the clocks, which come as the EU has them, at 01:00
+    // UTC on the last Sunday of March (02:00 goes to 03:00) and of October
+    // (03:00 back to 02:00). Only the local clock moves then.
     void SetCalendar() {
         const int year = static_cast<int>(Between(2026, 2032));
         int month = 1, day = 1;
@@ -165,19 +195,16 @@ private:
         g_world.start = {1970, 1, 1, 9, 0, 0, 4};
         const LocalTime date = LocalTimeAt((startDays - DaysFromCivil(1970, 1, 1)) * kDay);
         g_world.start = {date.year, date.month, date.day, 9, 0, 0, WeekdayOf(date.year, date.month, date.day)};
-        const int64_t startLocal = DaysFromCivil(date.year, date.month, date.day) * kDay + 9 * kHour;
-        int64_t shift = 0;  // of the clock steps before, which the tick count does not make
+        const int64_t startDay = DaysFromCivil(date.year, date.month, date.day);
+        auto lastSunday = [](int y, int m) { return DaysFromCivil(y, m, 31 - WeekdayOf(y, m, 31)); };
+        const bool summer = startDay >= lastSunday(date.year, 3) && startDay < lastSunday(date.year, 10);
+        g_world.utcOffsetMs = summer ? 2 * kHour : kHour;
+        // The absolute clock reads the local one's 09:00 at start less the offset then.
+        const int64_t startUtc = startDay * kDay + 9 * kHour - g_world.utcOffsetMs;
         for (int y = date.year; y <= date.year + 3; ++y) {
-            const struct {
-                int month, hour;
-                int64_t change;
-            } changes[] = {{3, 2, kHour}, {10, 3, -kHour}};
-            for (const auto& c : changes) {
-                const int64_t at = DaysFromCivil(y, c.month, 31 - WeekdayOf(y, c.month, 31)) * kDay +
-                                   c.hour * kHour - startLocal;
-                if (at <= 0) continue;
-                g_world.clockSteps[at - shift] = c.change;
-                shift += c.change;
+            for (const auto& change : {std::make_pair(3, kHour), std::make_pair(10, -kHour)}) {
+                const int64_t at = lastSunday(y, change.first) * kDay + kHour - startUtc;
+                if (at > 0) g_world.zoneSteps[at] = change.second;
             }
         }
     }
@@ -265,8 +292,21 @@ private:
         g_world.serverGoesAt = kNever;
         g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "0");
         crashedAt_ = -1;  // whoever started it, the server is back
-        // Each run of the server publishes a handle of its own.
-        if (diesAfter == 0) g_world.Set("SERVER/HWND", std::to_string(1000 + (++serverRuns_) * 4));
+        // Each run of the server publishes the handle of its window as the
+        // window comes, numbered from the machine's start: after a reboot the
+        // numbers come round again, and a record of an earlier run may name
+        // the new one's.
+        const int run = ++serverStarts_;
+        if (diesAfter == 0) At(now + windowAfter, "its window comes, and its handle is published", [this, run] {
+            if (run != serverStarts_ || !WindowUp()) return;
+            const std::string hwnd = std::to_string(1000 + (++serverRuns_) * 4);
+            g_world.Set("SERVER/HWND", hwnd);
+            if (ValueOf("AUTOCLOSE/RESTARTDUEHWND") == hwnd && !ValueOf("AUTOCLOSE/RESTARTDUE").empty()) {
+                numberCameRound_ = ValueOf("AUTOCLOSE/RESTARTDUE");
+                Trace("world: the server's window number comes round again, named by the record of " +
+                      numberCameRound_);
+            }
+        });
         properlyClosed_ = false;
         // A server that ends before its window is one more crash for the crash watch.
         if (diesAfter > 0 && kind_ != Mode::AutoStart)
@@ -283,17 +323,21 @@ private:
         g_world.programEndsAt = now + lingerMs;
     }
     // Someone starts the server from its icon, or comes back later while its
-    // program is still there. The server has run since the close-down: nothing
-    // is owed any more.
+    // program is still there. Once its window comes, the server has run since
+    // the close-down: nothing is owed any more.
     void StartServerByHand() {
         if (WindowUp()) return;
+        if (machineUpAt_ > g_world.nowMs) {
+            At(machineUpAt_ + Between(kSecond, 5 * kMinute), "someone starts the server after the log-on",
+               [this] { StartServerByHand(); });
+            return;
+        }
         if (ProgramUp()) {
             At(g_world.nowMs + 10 * kMinute, "someone tries again to start the server", [this] { StartServerByHand(); });
             return;
         }
         Trace("world: someone starts the server by hand");
         StartServer(Between(300, 20 * kSecond), 0);
-        owed_ = false;
     }
 
     // ---- the program's launches: every invariant about a launch is checked here
@@ -313,12 +357,19 @@ private:
         }
         if (ProgramUp()) return Fail("never two servers", "a launch while the server's window or program is there");
         if (sessionQueried_) return Fail("the session's end", "a launch between a log-off's query and its end");
-        if (!byOperator && program_ == Mode::BackupMonitor) {
+        // An auto start at log-on in the backup's night launches as a backup
+        // monitor would once it has said it resumes the owed restart; before
+        // that it may start the server only when no restart is known to be owed.
+        const bool resuming = program_ == Mode::AutoStart && resumedAt_ >= 0;
+        if (!byOperator && kind_ == Mode::BackupMonitor && program_ == Mode::AutoStart && !resuming && Recorded())
+            return Fail("owed restarts", "the auto start launched beside a recorded restart not made yet");
+        if (!byOperator && (program_ == Mode::BackupMonitor || resuming)) {
             if (!FileReadable() && fileUnreadableSince_ <= lastReadMs_)
                 return Fail("the backup", "a launch on a read of a data file that was not readable");
             NoteDueMoment();
             if (!dueReached_)
-                return Fail("the restart time", "a launch " + std::to_string((dueLocal_ - LocalMs()) / kSecond) +
+                return Fail("the restart time", "a launch " +
+                                                    std::to_string((dueAbsolute_ - SimulatedAbsoluteMs()) / kSecond) +
                                                     " s before the restart time");
             if (!owed_) return Fail("owed restarts", "a restart that was not owed (made or given up before)");
         }
@@ -328,13 +379,22 @@ private:
         if (crashedAt_ >= 0 && outageFrom_ < 0 && kind_ == Mode::CrashWatch) outageFrom_ = crashedAt_;
         crashedAt_ = -1;
         restartableSince_ = -1;
-        // Restart now settles it as well as the restart itself.
-        if (owed_ && (byOperator || program_ == Mode::BackupMonitor)) {
+        // The restart made by a program that waits as a backup monitor, or
+        // Restart now in one or in an auto start, settles it, and that program
+        // removes its record; any other start settles it once the server's
+        // window comes.
+        if (owed_ && (program_ == Mode::BackupMonitor || resuming || (byOperator && program_ == Mode::AutoStart))) {
             Trace("world: the owed restart is made");
             owed_ = false;
+            restartJustMade_ = !byOperator;
+            if (!byOperator && changeAfterDue_ >= 0 && SimulatedAbsoluteMs() > changeAfterDue_) {
+                Trace("world: made after the clocks went back, due before");
+                ++met_.acrossChange;
+            }
+            if (resuming) ++met_.autoStartResumes;
         }
         // The restart's window may come of a later launch, should this one end without it.
-        if (dueReached_ && !byOperator && program_ == Mode::BackupMonitor && !awaitingDueWindow_) {
+        if (dueReached_ && !byOperator && (program_ == Mode::BackupMonitor || resuming) && !awaitingDueWindow_) {
             awaitingDueWindow_ = true;
             readySinceForWindow_ = owedRestartableSince_ >= 0 ? owedRestartableSince_ : g_world.nowMs;
         }
@@ -349,8 +409,37 @@ private:
         Trace("program: starts a backup monitor");
         if (program_ != Mode::CrashWatch) Fail("owed restarts", "a backup monitor started by another than the crash watch");
         if (!owed_) Fail("owed restarts", "a backup monitor brought back for a restart that is not owed");
+        if (g_world.nowMs >= ourStartsFailUntil_ && Chance(kRates.resumeFails))
+            ourStartsFailUntil_ = g_world.nowMs + Between(kSecond, 5 * kMinute);
+        if (g_world.nowMs < ourStartsFailUntil_) {
+            Trace("world: the backup monitor cannot be started");
+            resumeFailedThisTick_ = true;
+            ++met_.resumeFailures;
+            return false;
+        }
+        resumeFailureSaid_ = false;  // the spell of failures is over
         switchToBackup_ = true;
         return true;
+    }
+
+    // The record's removal after a restart made may not take (the file taken
+    // between the program's calls): its keys stay, settled by the restart's
+    // LASTSTART, and no longer count for the world.
+    bool OnRemoval(const std::string& key) {
+        if (!restartJustMade_) return true;
+        if (key == "AUTOCLOSE/RESTARTDUE") {
+            removalFails_ = Chance(kRates.removalFails);
+            if (removalFails_) {
+                Trace("world: the record's removal does not take");
+                staleRecord_ = ValueOf("AUTOCLOSE/RESTARTDUE");
+                staleRecordHwnd_ = ValueOf("AUTOCLOSE/RESTARTDUEHWND");
+            }
+        }
+        return !removalFails_;
+    }
+    static std::string ValueOf(const std::string& key) {
+        const auto found = g_world.data.find(key);
+        return found == g_world.data.end() ? std::string() : found->second;
     }
 
     // ---- running the program a second at a time
@@ -360,9 +449,13 @@ private:
         FireDue();
         if (failed_) return false;
         readsThisTick_ = 0;
+        restartJustMade_ = resumeFailedThisTick_ = false;
         const int ran = RunTicks(1);
+        FireDue();  // a tick that asked the edge nothing still lets the world move on
         ReadProgramEvents(before);
         ForgetFakeRecords();
+        if (resumeFailedThisTick_ && !resumeFailureSaid_)
+            Fail("the restart log", "a backup monitor that could not be started, and no line says so");
         NoteReads();
         NoteWindow();
         // An ending is judged first: its exit code says more than the record it left.
@@ -390,10 +483,19 @@ private:
                 e == "log Autostart HAS started fax server successfully...") {
                 if (!started_) Fail("the restart log", "a success line without a launch that started the server");
             }
-            if (e == kProgramWithoutWindowLine && program_ == Mode::BackupMonitor) {
+            if (e == kProgramWithoutWindowLine && (program_ == Mode::BackupMonitor || resumedAt_ >= 0)) {
                 if (programSaidInSpell_)
                     Fail("the restart log", "the program without its window said twice while it stayed");
                 programSaidInSpell_ = true;
+            }
+            if (e == kResumingLine && program_ == Mode::AutoStart) {
+                if (resumedAt_ >= 0) Fail("the restart log", "the auto start said twice that it resumes the restart");
+                resumedAt_ = g_world.nowMs;
+            }
+            if (e == kCannotResumeLine) {
+                if (!resumeFailedThisTick_) Fail("the restart log", "a resumption said to fail that did not");
+                if (resumeFailureSaid_) Fail("the restart log", "a spell of failed resumptions said twice");
+                resumeFailureSaid_ = true;
             }
         }
     }
@@ -413,8 +515,10 @@ private:
         Trace("program: ended with " + std::to_string(code));
         if (code == 1 && !started_) Fail("exit codes", "exit code 1 without a launch that started the server");
         if (code == 2 && !startedByOperator_) Fail("exit codes", "exit code 2 without Restart now");
-        if (program_ == Mode::BackupMonitor && code == 0 && !sessionEnded_ && !operatorSaidNo_ && owed_)
-            Fail("due restarts", "the backup monitor gave up the restart it owed");
+        if ((program_ == Mode::BackupMonitor || resumedAt_ >= 0) && code == 0 && !sessionEnded_ && !operatorSaidNo_ &&
+            owed_)
+            Fail("due restarts", std::string("the ") + kModeNames[static_cast<int>(program_)] +
+                                     " gave up the restart it owed");
         ended_ = true;
         running_ = false;
         g_world.serverStartRoleTaken = false;
@@ -429,6 +533,7 @@ private:
         g_world.beforeProgramLookup = [this] { Step(); };
         g_world.onLaunch = [this] { return OnLaunch(false); };
         g_world.onStartBackupMonitor = [this] { return OnStartBackupMonitor(); };
+        g_world.beforeDataKeyRemoval = [this](const std::string& key) { return OnRemoval(key); };
         g_world.registryHasHandle = true;
         g_world.registryHandle = 0x2A;
     }
@@ -448,8 +553,9 @@ private:
         g_world.serverStartRoleTaken = mode != Mode::CrashWatch;
         programStartedAt_ = g_world.nowMs;
         started_ = startedByOperator_ = sessionQueried_ = sessionEnded_ = false;
-        ended_ = operatorSaidNo_ = switchToBackup_ = programSaidInSpell_ = false;
+        ended_ = operatorSaidNo_ = switchToBackup_ = programSaidInSpell_ = resumeFailureSaid_ = false;
         readableReadsInARow_ = 0;
+        resumedAt_ = -1;
         Trace("world: the program starts (" + std::string(kModeNames[static_cast<int>(mode)]) + ")");
     }
     static int RunModeOf(Mode mode) {
@@ -497,11 +603,25 @@ private:
             EndSession(Chance(kRates.logOffEnds), Between(0, 20 * kSecond));
         }
     }
-    // Windows asks whether the session may end, and ends it or not a while later.
+    // Windows asks whether the session may end, and ends it or not a while
+    // later. A backup monitor that has read the file once records its restart
+    // before it answers, if a read then agrees.
     void EndSession(bool ends, int64_t afterMs) {
         Trace(std::string("world: Windows asks whether the session may end") + (ends ? "" : " (it will not)"));
         g_world.windowsEndsSessionAt = g_world.nowMs;
+        const bool readOnce = program_ == Mode::BackupMonitor && readableReadsInARow_ >= 1;
+        readsThisTick_ = 0;
         OnSessionEnding();
+        RecordOwedRestartBeforeSessionEnds();
+        ReadProgramEvents(0);
+        ForgetFakeRecords();
+        // Judged on what its read found, or, had it none, on what one would have.
+        const bool readable = readsThisTick_ > 0 ? lastReadState_ == DataFileState::Readable : FileReadable();
+        if (owed_ && !durable_ && readOnce && readable) {
+            durable_ = true;
+            ++met_.sessionEndRecords;
+            Trace("world: the owed restart is known");
+        }
         sessionQueried_ = true;
         At(g_world.nowMs + afterMs, ends ? "the session ends" : "the log-off is cancelled", [this, ends] {
             sessionQueried_ = false;
@@ -565,12 +685,22 @@ private:
     }
 
     // At some moment of the coming second the mark, then the window a few ms
-    // later; someone starts the server again later.
+    // later; or the window first, and the mark a moment later as the program
+    // ends. Someone starts the server again later.
     void ProperClose() {
-        const int64_t markAt = g_world.nowMs + Between(0, 999);
+        const int64_t firstAt = g_world.nowMs + Between(0, 999);
         properlyClosed_ = true;
-        At(markAt, "the server marks its proper close-down", [] { g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); });
-        At(markAt + Between(0, 30), "its window goes", [this] { StopServer(Linger()); });
+        auto mark = [] { g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); };
+        if (Chance(kRates.markAfterWindow)) {
+            const int64_t markAt = firstAt + Between(0, 3 * kSecond);
+            const int64_t endsAt = markAt + Between(0, 5);
+            At(firstAt, "its window goes",
+               [this, endsAt] { StopServer(std::max<int64_t>(0, endsAt - g_world.nowMs)); });
+            At(markAt, "the server marks its proper close-down as its program ends", mark);
+        } else {
+            At(firstAt, "the server marks its proper close-down", mark);
+            At(firstAt + Between(0, 30), "its window goes", [this] { StopServer(Linger()); });
+        }
         ScheduleRestartByHand();
     }
 
@@ -610,6 +740,15 @@ private:
             closeWeekday_ = clockChangeSeed_ ? 0 : static_cast<int>(Between(0, 6));
             closeMinute_ = clockChangeSeed_ ? Between(0, 2 * 60 + 59) : Between(21 * 60, 23 * 60 + 59);
             periodMinutes_ = Between(1, 150);
+            if (clockChangeSeed_ && Chance(0.5)) {
+                // Often the restart itself falls in the hour the clocks repeat or skip.
+                const int64_t dueMinute = Between(2 * 60, 2 * 60 + 59);
+                periodMinutes_ = Between(1, std::min<int64_t>(150, dueMinute));
+                closeMinute_ = dueMinute - periodMinutes_;
+            }
+            const int64_t setUp = Between(0, 2);  // what the log-on starts: crash watch, auto start, both
+            logOnCrashWatch_ = setUp != 1;
+            logOnAutoStart_ = setUp != 0;
         }
         CloseDown();
         StartProgram(Mode::BackupMonitor);
@@ -629,10 +768,18 @@ private:
                 return;
             }
             MaybeBusySpell();
+            if (!running_) {
+                Idle();
+                continue;
+            }
             if (!Tick()) {
                 if (failed_) return;
-                if (sessionEnded_) MachineRestarts();
-                if (!failed_) StartProgram(Mode::CrashWatch);
+                if (sessionEnded_) {
+                    MachineRestarts();
+                    if (!failed_) LogOn();
+                } else if (logOnCrashWatch_) {
+                    StartProgram(Mode::CrashWatch);
+                }
             }
         }
         // The day moves on to the next night's close-down; the server runs meanwhile.
@@ -642,6 +789,22 @@ private:
         UpdateFileState();
         programHeldUntil_ = 0;
         rebootPending_ = rebootDue_ = sleepDue_ = killDue_ = noDue_ = false;
+        logOnNotBefore_ = 0;
+    }
+
+    // A second in which no program of ours runs, until the log-on or the next close-down.
+    void Idle() {
+        g_world.nowMs += kSecond;
+        FireDue();
+        NoteWindow();
+        CheckRecord();
+    }
+
+    // The log-on after a restart of the machine starts what the operator set
+    // up; with both, the auto start runs first, the crash watch's role taken.
+    void LogOn() {
+        StartProgram(logOnAutoStart_ ? Mode::AutoStart : Mode::CrashWatch);
+        g_world.crashWatchRoleTaken = logOnAutoStart_ && logOnCrashWatch_;
     }
 
     // The server writes its close-down keys at the close time on the local
@@ -657,9 +820,17 @@ private:
         while (LocalMs() < target) g_world.nowMs += std::min(target - LocalMs(), kMinute);
 
         const int64_t closeLocal = LocalMs();
+        const int64_t closeAbsolute = SimulatedAbsoluteMs();
         const LocalTime close = LocalTimeAt(closeLocal);
-        dueLocal_ = closeLocal - close.second * kSecond - FloorMod(closeLocal, kSecond) + periodMinutes_ * kMinute;
+        const int64_t closeMinuteLocal = closeLocal - close.second * kSecond - FloorMod(closeLocal, kSecond);
+        dueLocal_ = closeMinuteLocal + periodMinutes_ * kMinute;
+        // Due at the first moment the local clock reads the restart time or
+        // later: a repeated time's first pass, a skipped time's jump. The two
+        // clocks differ by whole hours, so their minutes begin together.
+        dueAbsolute_ = closeAbsolute - (closeLocal - closeMinuteLocal);
+        while (LocalMsAtAbsolute(dueAbsolute_) < dueLocal_) dueAbsolute_ += kMinute;
         expectedRecord_ = MomentText(LocalTimeAt(dueLocal_));
+        expectedRecordUtc_ = MomentText(LocalTimeAt(dueAbsolute_ - g_world.utcOffsetMs));
         const std::string day = kDayNames[close.dayOfWeek];
         const std::string time = ClockText(close.hour * 60 + close.minute);
         const std::string period = ClockText(periodMinutes_);
@@ -667,7 +838,7 @@ private:
               expectedRecord_);
         // The keys one call at a time, a few ms apart, then the mark and the close.
         const bool longLinger = Chance(kRates.longLinger);
-        const int64_t waitMs = std::max<int64_t>(dueLocal_ - closeLocal, 0);
+        const int64_t waitMs = std::max<int64_t>(dueAbsolute_ - closeAbsolute, 0);
         int64_t t = g_world.nowMs;
         At(t += Between(0, 5), "LASTCLOSE", [day] { g_world.Set("AUTOCLOSE/LASTCLOSE", day); });
         At(t += Between(0, 5), "LASTCLOSETIME", [time] { g_world.Set("AUTOCLOSE/LASTCLOSETIME", time); });
@@ -685,8 +856,13 @@ private:
         }
         FireDue();
         owed_ = true;
-        durable_ = dueReached_ = awaitingDueWindow_ = lostRestartHandled_ = false;
+        durable_ = dueReached_ = awaitingDueWindow_ = handStartComing_ = false;
         owedRestartableSince_ = silentSince_ = -1;
+        if (!staleRecord_.empty() && ValueOf("AUTOCLOSE/RESTARTDUE") == staleRecord_ &&
+            ValueOf("AUTOCLOSE/RESTARTDUEHWND") == staleRecordHwnd_ && ValueOf("SERVER/HWND") == staleRecordHwnd_) {
+            Trace("world: a record left behind names the server's window number again");
+            ++met_.staleRecords;
+        }
 
         // The backup: holds of the data file and perhaps of the program, some past the restart time.
         const int64_t dueAt = g_world.nowMs + waitMs;
@@ -714,6 +890,34 @@ private:
         if (Chance(kRates.kill)) At(during(), "the backup monitor is to be ended by force", [this] { killDue_ = true; });
         if (Chance(kRates.operatorSaysNo)) At(during(), "an operator is to close the backup monitor", [this] { noDue_ = true; });
         if (Chance(kRates.handStart)) At(during(), "someone is to start the server", [this] { StartServerByHand(); });
+        if (Chance(kRates.rebootAtStart))
+            At(g_world.nowMs + Between(500, 1500), "Windows is to restart as the backup monitor starts",
+               [this] { rebootDue_ = true; });
+        KeepBackAcrossChange();
+    }
+
+    // A restart due in the hour the clocks repeat, in its first pass, may be
+    // kept back past the change: by the backup's hold of the data file, or by
+    // a reboot that lasts until after it. It is due all the same.
+    void KeepBackAcrossChange() {
+        changeAfterDue_ = -1;
+        for (const auto& step : g_world.zoneSteps)
+            if (step.second < 0 && step.first > dueAbsolute_ && step.first <= dueAbsolute_ - step.second)
+                changeAfterDue_ = step.first;
+        if (changeAfterDue_ < 0 || !Chance(kRates.acrossChange)) return;
+        const int64_t toTickCount = g_world.nowMs - SimulatedAbsoluteMs();
+        const int64_t from =
+            std::max(g_world.nowMs + 5 * kSecond, dueAbsolute_ + toTickCount - Between(0, 10 * kMinute));
+        const int64_t until = changeAfterDue_ + toTickCount + Between(kMinute, 40 * kMinute);
+        if (Chance(0.5)) {
+            At(from, "the backup holds the data file across the change of the clocks", [this] { HoldFile(); });
+            At(until, "the backup lets the data file go", [this] { LetFileGo(); });
+        } else {
+            At(from, "Windows is to restart, and to take until after the change of the clocks", [this, until] {
+                rebootDue_ = true;
+                logOnNotBefore_ = until;
+            });
+        }
     }
 
     // What happens to the machine between two ticks of the program.
@@ -736,10 +940,24 @@ private:
             noDue_ = false;
             if (running_ && program_ == Mode::BackupMonitor && !sessionQueried_) OperatorSaysNo();
         }
-        // A restart no program of ours knows is lost: someone starts the server in the morning.
-        if (owed_ && !durable_ && !(running_ && program_ == Mode::BackupMonitor) && !lostRestartHandled_) {
-            lostRestartHandled_ = true;
-            Trace("world: the restart is known to no program of ours");
+        // With nothing of ours running Windows asks no one whether the session may end.
+        if (rebootDue_ && !running_) {
+            rebootDue_ = false;
+            rebootPending_ = false;
+            if (!WindowUp()) {
+                MachineRestarts();
+                if (!failed_) LogOn();
+            }
+        }
+        // A restart no program of ours knows is lost, and so is one, or a
+        // server down, with none of ours running or to come (no crash watch set
+        // up): someone starts the server in the morning.
+        const bool unknown = owed_ && !durable_ && !(running_ && program_ == Mode::BackupMonitor);
+        const bool noneToCome = !running_ && !logOnCrashWatch_ && (owed_ || crashedAt_ >= 0);
+        if ((unknown || noneToCome) && !handStartComing_) {
+            handStartComing_ = true;
+            Trace(unknown ? "world: the restart is known to no program of ours"
+                          : "world: no program of ours runs to bring the server back");
             At(g_world.nowMs + Between(10 * kMinute, 60 * kMinute), "someone starts the server", [this] {
                 StartServerByHand();
             });
@@ -747,8 +965,8 @@ private:
     }
 
     // The machine restarts after the session ended: processes go, a pause, then
-    // the log-on, which starts the crash watch. A server still starting goes
-    // too: one that had not marked a close-down is a crash for the crash watch.
+    // the log-on. A server still starting goes too: one that had not marked a
+    // close-down is a crash for the crash watch.
     void MachineRestarts() {
         Trace("world: the machine restarts");
         if (ProgramUp()) {
@@ -757,35 +975,36 @@ private:
             if (g_world.data["FAXSERVERMAIN/VALIDCLOSEDOWN"] == "0") crashedAt_ = g_world.nowMs;
         }
         g_world.windowsEndsSessionAt = kNever;
-        AdvanceTo(g_world.nowMs + Between(kMinute, 20 * kMinute));
+        serverRuns_ = 0;  // window numbers start over: the first server of each boot gets the same
+        machineUpAt_ = std::max(g_world.nowMs + Between(kMinute, 20 * kMinute), logOnNotBefore_);
+        AdvanceTo(machineUpAt_);
+        logOnNotBefore_ = 0;
     }
 
-    // The program is ended by force: no handler runs. A crash watch starts later.
+    // The program is ended by force: no handler runs. A crash watch, if set
+    // up, starts later.
     void Kill() {
         Trace("world: the backup monitor is ended by force");
         ended_ = true;
         running_ = false;
         g_world.serverStartRoleTaken = false;
         AdvanceTo(g_world.nowMs + Between(kSecond, 30 * kMinute));
-        if (!failed_) StartProgram(Mode::CrashWatch);
+        if (!failed_ && logOnCrashWatch_) StartProgram(Mode::CrashWatch);
     }
 
-    // The machine sleeps: no tick runs and the tick count stands, while the
-    // local clock moves on (a clock change met meanwhile comes at the wake).
+    // The machine sleeps: no tick runs and the tick count stands, while both
+    // clocks move on (a change of the clocks met meanwhile shows at the wake).
     void Sleep(int64_t lengthMs) {
         Trace("world: the machine sleeps " + std::to_string(lengthMs / kMinute) + " minutes");
-        std::map<int64_t, int64_t> steps;
-        for (const auto& step : g_world.clockSteps) steps[step.first - lengthMs] = step.second;
-        g_world.clockSteps = steps;
         g_world.clockOffsetMs += lengthMs;
         sleptMs_ += lengthMs;
         NoteDueMoment();
     }
 
-    // The due moment on the local clock, once reached, stays reached: a clock
-    // put back makes no restart less due.
+    // The due moment on the absolute clock, once reached, stays reached: the
+    // clocks put back make no restart less due.
     void NoteDueMoment() {
-        if (!owed_ || dueReached_ || LocalMs() < dueLocal_) return;
+        if (!owed_ || dueReached_ || SimulatedAbsoluteMs() < dueAbsolute_) return;
         dueReached_ = true;
         dueAt_ = g_world.nowMs;
     }
@@ -798,6 +1017,7 @@ private:
             return;
         }
         programSaidInSpell_ = false;
+        handStartComing_ = false;
         if (outageFrom_ >= 0) {
             longestOutage_ = std::max(longestOutage_, g_world.nowMs - outageFrom_);
             outageFrom_ = -1;
@@ -826,30 +1046,64 @@ private:
     }
 
     // The record in the data file: while the restart is owed and known it names
-    // its moment and the server's handle; no record counts once nothing is owed.
+    // its moment on both clocks and the server's handle; no record counts once
+    // nothing is owed. One left behind by a removal that did not take is
+    // settled by the restart made, whatever handle it names. A server started
+    // since whose number came round again after a reboot has one name its
+    // handle: the program tells it from a live one by its moment, which must
+    // then not stand for tonight's restart.
     void CheckRecord() {
         if (kind_ != Mode::BackupMonitor) return;
-        const auto record = g_world.data.find("AUTOCLOSE/RESTARTDUE");
-        const auto recordHwnd = g_world.data.find("AUTOCLOSE/RESTARTDUEHWND");
-        const auto hwnd = g_world.data.find("SERVER/HWND");
-        const bool counts = record != g_world.data.end() && recordHwnd != g_world.data.end() &&
-                            hwnd != g_world.data.end() && recordHwnd->second == hwnd->second;
+        const std::string record = ValueOf("AUTOCLOSE/RESTARTDUE");
+        const std::string recordHwnd = ValueOf("AUTOCLOSE/RESTARTDUEHWND");
+        const bool leftBehind = record == staleRecord_ && recordHwnd == staleRecordHwnd_;
+        if (!record.empty() && !leftBehind && record == numberCameRound_) {
+            if (owed_ && durable_)
+                Fail("the record", "the owed restart of " + expectedRecord_ + " is not recorded: the record of " +
+                                       record + ", settled by a server started since under the same window "
+                                       "number, stands in its place");
+            return;
+        }
+        const bool counts =
+            !record.empty() && !recordHwnd.empty() && recordHwnd == ValueOf("SERVER/HWND") && !leftBehind;
         if (owed_ && durable_ && !counts) {
             Fail("the record", "the owed restart of " + expectedRecord_ + " has no record that counts");
         } else if (counts && !owed_) {
-            Fail("the record", "a record of " + record->second + " counts with nothing owed");
-        } else if (counts && record->second != expectedRecord_) {
-            Fail("the record", "the record names " + record->second + ", the restart is due " + expectedRecord_);
+            Fail("the record", "a record of " + record + " counts with nothing owed");
+        } else if (counts && owed_ && record != expectedRecord_) {
+            Fail("the record", "the record names " + record + ", the restart is due " + expectedRecord_);
+        } else if (counts && owed_ && ValueOf("AUTOCLOSE/RESTARTDUEUTC") != expectedRecordUtc_) {
+            Fail("the record", "the record names " + ValueOf("AUTOCLOSE/RESTARTDUEUTC") +
+                                   " UTC, the restart is first due " + expectedRecordUtc_ + " UTC");
         }
     }
 
+    // The owed restart is in the file for any program of ours to find: recorded,
+    // and the server not started since its proper close-down (a start marks
+    // the close-down undone, and its end is a crash).
+    bool Recorded() const {
+        return owed_ && durable_ && ValueOf("FAXSERVERMAIN/VALIDCLOSEDOWN") == "1";
+    }
+
+    // How long a program that can make the owed restart has waited as a
+    // backup monitor waits: the backup monitor from its start, the auto start
+    // from when it said it resumes the restart.
+    int64_t WaitedAsBackupMonitor() const {
+        if (!running_) return -1;
+        if (program_ == Mode::BackupMonitor) return g_world.nowMs - programStartedAt_;
+        if (program_ == Mode::AutoStart && resumedAt_ >= 0) return g_world.nowMs - resumedAt_;
+        return -1;
+    }
+
     // An owed restart must be made once it can be: due, a program of ours runs
-    // that knows of it (a backup monitor, or a crash watch with a record to
-    // find), the file readable, nothing of the server there, the program not
-    // held, no log-off under way.
+    // that knows of it (a backup monitor, or a crash watch or an auto start
+    // with its record to find), the file readable, nothing of the server there,
+    // the program not held, no log-off under way, and for the crash watch,
+    // a backup monitor that can be started.
     void CheckOwedRestartInTime() {
-        const bool knows = running_ && (program_ == Mode::BackupMonitor || (program_ == Mode::CrashWatch && durable_));
-        const bool canBeMade = owed_ && dueReached_ && knows && FileReadable() && !ProgramUp() &&
+        const bool knows = running_ && (program_ == Mode::BackupMonitor || Recorded());
+        const bool canStartOurs = program_ != Mode::CrashWatch || g_world.nowMs >= ourStartsFailUntil_;
+        const bool canBeMade = owed_ && dueReached_ && knows && canStartOurs && FileReadable() && !ProgramUp() &&
                                g_world.nowMs >= programHeldUntil_ && !sessionQueried_;
         if (!canBeMade) {
             owedRestartableSince_ = -1;
@@ -857,9 +1111,7 @@ private:
         }
         if (owedRestartableSince_ < 0) {
             owedRestartableSince_ = g_world.nowMs;
-            owedRestartBound_ = program_ == Mode::BackupMonitor && g_world.nowMs - programStartedAt_ >= kDueRestartBound
-                                    ? kDueRestartBound
-                                    : kOwedRestartBound;
+            owedRestartBound_ = WaitedAsBackupMonitor() >= kDueRestartBound ? kDueRestartBound : kOwedRestartBound;
         }
         if (g_world.nowMs - owedRestartableSince_ > owedRestartBound_)
             Fail("due restarts", "the restart due " + expectedRecord_ + " had not come " +
@@ -867,12 +1119,11 @@ private:
                                      " s after it could (" + kModeNames[static_cast<int>(program_)] + ")");
     }
 
-    // A backup monitor that waits past the restart time for the server's
-    // program to end says so.
+    // A backup monitor, or an auto start making the owed restart, that waits
+    // past the restart time for the server's program to end says so.
     void CheckProgramWithoutWindowSaid() {
-        const bool waiting = owed_ && dueReached_ && running_ && program_ == Mode::BackupMonitor &&
-                             g_world.nowMs - programStartedAt_ >= kDueRestartBound && ProgramUp() && !WindowUp() &&
-                             FileReadable() && !sessionQueried_ && !programSaidInSpell_;
+        const bool waiting = owed_ && dueReached_ && WaitedAsBackupMonitor() >= kDueRestartBound && ProgramUp() &&
+                             !WindowUp() && FileReadable() && !sessionQueried_ && !programSaidInSpell_;
         if (!waiting) {
             silentSince_ = -1;
             return;
@@ -882,9 +1133,12 @@ private:
             Fail("the restart log", "the backup monitor waits for the server's program without saying so");
     }
 
+    // The night is over once the server runs, nothing is owed, and no program
+    // of ours that waits as a backup monitor is left to end with its record.
+    // An auto start that found nothing owed watches the server beside it until
+    // the next close-down, as the crash watch does.
     bool NightOver() const {
-        return !owed_ && !(running_ && program_ == Mode::BackupMonitor) && WindowUp() && crashedAt_ < 0 &&
-               !sessionQueried_;
+        return !owed_ && WaitedAsBackupMonitor() < 0 && WindowUp() && crashedAt_ < 0 && !sessionQueried_;
     }
 
     // ---- the auto start's night: a server to start, slow, held, or already there
@@ -921,7 +1175,7 @@ private:
         std::snprintf(stamp, sizeof stamp, "%11.3f s  %04d/%02d/%02d %02d:%02d:%02d  ",
                       static_cast<double>(g_world.nowMs) / 1000, t.year, t.month, t.day, t.hour, t.minute, t.second);
         trace_.push_back(stamp + what);
-        if (trace_.size() > 60) trace_.pop_front();
+        if (trace_.size() > (std::getenv("SIM_TRACE") != nullptr ? 4000u : 60u)) trace_.pop_front();
     }
     void Report() const {
         std::printf("FAILED seed %" PRIu64 " (%s), night %d, at %.3f s: %s: %s\n", seed_,
@@ -929,8 +1183,9 @@ private:
                     failure_.invariant.c_str(), failure_.detail.c_str());
         if (kind_ == Mode::BackupMonitor) {
             const std::string days = weekly_ ? std::string("weekly on ") + kDayNames[closeWeekday_] : "daily";
-            std::printf("  close-downs %s at %s for %s\n", days.c_str(), ClockText(closeMinute_).c_str(),
-                        ClockText(periodMinutes_).c_str());
+            const char* logOn = !logOnAutoStart_ ? "the crash watch" : logOnCrashWatch_ ? "both" : "the auto start";
+            std::printf("  close-downs %s at %s for %s; the log-on starts %s\n", days.c_str(),
+                        ClockText(closeMinute_).c_str(), ClockText(periodMinutes_).c_str(), logOn);
         }
         std::printf("  replay: simulation --seed %" PRIu64 "\n  the last steps:\n", seed_);
         for (const std::string& line : trace_) std::printf("    %s\n", line.c_str());
@@ -955,7 +1210,8 @@ private:
 
     // The server and the file.
     bool properlyClosed_ = false;
-    int serverRuns_ = 0;
+    int serverRuns_ = 0;             // windows since the machine started
+    int serverStarts_ = 0;           // starts of the server, its windows come or not
     int64_t crashedAt_ = -1;
     int64_t restartableSince_ = -1;
     int64_t outageFrom_ = -1;  // the crash whose restart's window has not come yet
@@ -975,7 +1231,8 @@ private:
     int closeWeekday_ = 0;
     int64_t closeMinute_ = 0, periodMinutes_ = 0;
     int64_t dueLocal_ = 0;           // on the local clock
-    std::string expectedRecord_;
+    int64_t dueAbsolute_ = 0;        // its first moment on the absolute clock
+    std::string expectedRecord_, expectedRecordUtc_;
     bool owed_ = false;              // neither made nor settled yet
     bool durable_ = false;           // a backup monitor has known it long enough to record it
     bool dueReached_ = false;
@@ -991,8 +1248,22 @@ private:
     int64_t owedRestartBound_ = kOwedRestartBound;
     int64_t silentSince_ = -1;
     bool programSaidInSpell_ = false;
-    bool lostRestartHandled_ = false;
+    bool handStartComing_ = false;   // someone is to start the server: nothing of ours will
     bool rebootPending_ = false, rebootDue_ = false, sleepDue_ = false, killDue_ = false, noDue_ = false;
+    int64_t logOnNotBefore_ = 0;     // a reboot that lasts past the change of the clocks
+    int64_t machineUpAt_ = 0;        // the log-on after a restart of the machine
+    int64_t changeAfterDue_ = -1;    // the clocks go back within the hour after the due moment (absolute)
+    bool restartJustMade_ = false, removalFails_ = false;
+    std::string staleRecord_, staleRecordHwnd_;  // left behind by a removal that did not take
+    std::string numberCameRound_;    // a record naming a server started since, its number repeated
+
+    // What the log-on starts after a restart of the machine, and what an auto
+    // start or a crash watch resuming the owed restart met.
+    bool logOnCrashWatch_ = true, logOnAutoStart_ = false;
+    int64_t resumedAt_ = -1;         // when the auto start said it resumes the owed restart
+    int64_t ourStartsFailUntil_ = 0;  // a spell in which a backup monitor cannot be started
+    bool resumeFailedThisTick_ = false, resumeFailureSaid_ = false;
+    Met met_;
 
     bool started_ = false, startedByOperator_ = false, sessionQueried_ = false, sessionEnded_ = false;
     bool ended_ = false, operatorSaidNo_ = false;
@@ -1026,6 +1297,7 @@ bool CalendarAgrees() {
 
 int main(int argc, char** argv) {
     uint64_t first = 1, count = 15;
+    const bool fixedSeeds = argc == 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) {
             first = std::strtoull(argv[i + 1], nullptr, 10);
@@ -1038,6 +1310,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     double nights = 0, simulatedSeconds = 0;
     int64_t longestOutage = 0, longestDueToWindow = 0, longestReadyToWindow = 0;
+    Met met;
     const auto began = std::chrono::steady_clock::now();
     for (uint64_t seed = first; seed < first + count; ++seed) {
         Simulation run(seed, ModeOf(seed), kNightsPerRun);
@@ -1047,6 +1320,7 @@ int main(int argc, char** argv) {
         longestOutage = std::max(longestOutage, run.longestOutageMs());
         longestDueToWindow = std::max(longestDueToWindow, run.longestDueToWindowMs());
         longestReadyToWindow = std::max(longestReadyToWindow, run.longestReadyToWindowMs());
+        met.Add(run.met());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("%" PRIu64 " seeds, %.0f simulated nights (%.0f simulated days) in %.1f s, %.0f nights a second; "
@@ -1055,5 +1329,16 @@ int main(int argc, char** argv) {
                 count, nights, simulatedSeconds / 86400, seconds, nights / seconds,
                 static_cast<double>(longestOutage) / 1000, static_cast<double>(longestDueToWindow) / 1000,
                 static_cast<double>(longestReadyToWindow) / 1000, failures);
+    std::printf("met: %d restarts due in a repeated hour's first pass made after the change, %d owed restarts made "
+                "by an auto start at log-on, %d records written as the session ended, %d records left behind met "
+                "under their window number again, %d backup monitors the crash watch could not start\n",
+                met.acrossChange, met.autoStartResumes, met.sessionEndRecords, met.staleRecords, met.resumeFailures);
+    // The fixed seeds must keep reaching the rarer turns, whatever the world's draws become (a record
+    // left behind and met again is too rare to ask of fifteen seeds).
+    if (fixedSeeds && (met.acrossChange == 0 || met.autoStartResumes == 0 || met.sessionEndRecords == 0 ||
+                       met.resumeFailures == 0)) {
+        std::printf("the fixed seeds no longer meet all of these: choose others\n");
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }
