@@ -20,20 +20,24 @@
 
 #include <cstring>
 
+#include "base/text.h"
+
 namespace {
 
+// The sections read, by their index in kSectionsRead.
+enum SectionRead { kFaxServerMain, kAutoClose, kServer, kSectionCount };
+const char* const kSectionsRead[kSectionCount] = {kSectionFaxServerMain, kSectionAutoClose, kSectionServer};
+
 struct KeyRead {
-    int section;  // index into kSectionsRead
+    int section;  // a SectionRead
     const char* key;
 };
-const char* const kSectionsRead[] = {kSectionFaxServerMain, kSectionAutoClose, kSectionServer};
 const KeyRead kDataKeysRead[kDataKeyCount] = {
-    {0, kKeyValidCloseDown}, {1, kKeyLastClose}, {1, kKeyLastCloseTime},
-    {1, kKeyRestartPeriod},  {1, kKeyLastStart}, {1, kKeyLastStartDate}, {2, kKeyHwnd},
-    {1, kKeyRestartDue},     {1, kKeyRestartDueHwnd}, {1, kKeyRestartDueUtc},
+    {kFaxServerMain, kKeyValidCloseDown}, {kAutoClose, kKeyLastClose},      {kAutoClose, kKeyLastCloseTime},
+    {kAutoClose, kKeyRestartPeriod},      {kAutoClose, kKeyLastStart},      {kAutoClose, kKeyLastStartDate},
+    {kServer, kKeyHwnd},                  {kAutoClose, kKeyRestartDue},     {kAutoClose, kKeyRestartDueHwnd},
+    {kAutoClose, kKeyRestartDueUtc},
 };
-const int kSectionCount = 3;
-static_assert(sizeof kSectionsRead / sizeof kSectionsRead[0] == kSectionCount, "sections");
 
 
 enum Phase { kLineStart, kSectionName, kKeyName, kValueStart, kValue, kSkipLine };
@@ -64,13 +68,11 @@ struct DataFileScan {
 // and the old end-of-file mark.
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The name held in scan (length characters) equals text, without regard to case.
 bool NameIs(const DataFileScan& scan, uint32_t length, const char* text) {
     if (length != std::strlen(text)) return false;
     for (uint32_t i = 0; i < length; ++i)
-        if (Upper(scan.name[i]) != Upper(text[i])) return false;
+        if (UpperAscii(scan.name[i]) != UpperAscii(text[i])) return false;
     return true;
 }
 

@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "files/restart_log.h"
 
 namespace {
-const char* const kUpperDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
-
 // Period hours past this many days are never reached: the moment stays a
 // four-digit year away.
 const int32_t kMostDaysAhead = 2900000;
@@ -40,12 +39,6 @@ void DateFromDays(int32_t days, DueMoment* moment) {
     moment->day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
     moment->month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
     moment->year = yearOfEra + era * 400 + (moment->month <= 2 ? 1 : 0);
-}
-
-int DayIndex(const char* upperName) {
-    for (int i = 0; i < 7; ++i)
-        if (std::strcmp(upperName, kUpperDayNames[i]) == 0) return i;
-    return -1;
 }
 
 bool ReadDigits(const char* text, int count, int32_t* value) {
@@ -83,7 +76,7 @@ int DayOfWeekOf(const DueMoment& moment) {
 DueMoment ComputeDueMoment(const LocalTime& today, const RestartSchedule& schedule) {
     DueMoment due = {today.year, today.month, today.day, schedule.hour, schedule.minute};
     int32_t days = 0;
-    const int restartDay = DayIndex(schedule.day);
+    const int restartDay = DayOfUpperName(schedule.day);
     if (restartDay < 0 && schedule.day[0] != '\0') {
         due.year = kNeverYear;
         return due;
@@ -103,7 +96,7 @@ bool IsNeverDue(const DueMoment& moment) { return moment.year == kNeverYear; }
 
 bool IsOwedOccurrence(const DueMoment& recorded, const DueMoment& todays, const RestartSchedule& schedule) {
     if (IsNeverDue(todays) || recorded.hour != todays.hour || recorded.minute != todays.minute) return false;
-    const int restartDay = DayIndex(schedule.day);
+    const int restartDay = DayOfUpperName(schedule.day);
     if (restartDay >= 0 && DayOfWeekOf(recorded) != restartDay) return false;
     return CompareMoments(recorded, todays) <= 0;
 }

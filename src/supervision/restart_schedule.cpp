@@ -9,22 +9,10 @@
 
 namespace {
 
-struct DayNames {
-    const char* upper;
-    const char* mixed;
-};
-const DayNames kDayNames[7] = {{"SUN", "Sun"}, {"MON", "Mon"}, {"TUE", "Tue"},
-                               {"WED", "Wed"}, {"THU", "Thu"}, {"FRI", "Fri"},
-                               {"SAT", "Sat"}};
-
 // Moves an upper-case day name on by some days; any other text stays as it is.
 void AdvanceDay(char* day, size_t capacity, int32_t days) {
-    for (int i = 0; i < 7; ++i) {
-        if (std::strcmp(day, kDayNames[i].upper) == 0) {
-            CopyText(day, capacity, kDayNames[(i + days % 7) % 7].upper);
-            return;
-        }
-    }
+    const int index = DayOfUpperName(day);
+    if (index >= 0) CopyText(day, capacity, UpperDayName((index + days % 7) % 7));
 }
 
 // Floor division of a sum of up to three 32-bit terms by a positive divisor,
@@ -59,8 +47,7 @@ int32_t Clamp32(int64_t value) {
 }  // namespace
 
 void GetDayName(char* dest, int dayOfWeek, int upperCase) {
-    const DayNames& names = kDayNames[dayOfWeek];
-    CopyText(dest, 4, upperCase ? names.upper : names.mixed);
+    CopyText(dest, 4, upperCase ? UpperDayName(dayOfWeek) : MixedDayName(dayOfWeek));
 }
 
 ClockReading ParseClockReading(const char* text) {

@@ -1,10 +1,10 @@
 // The server's image name, matched as the file system matches names.
 #include "supervision/server_program.h"
 
+#include "base/text.h"
+
 namespace {
 const char kServerImage[] = "FAXSERVER.EXE";
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 bool IsFaxServerImage(const char* imageName) {
