@@ -5,15 +5,6 @@
 
 #include "files/data_file.h"
 
-struct OsVersion {
-    bool queried;  // false when the version query failed
-    uint32_t platformId, major, minor, build;
-};
-
-// OS class -1, 0, 1, 2, 3, 4, 6 or 7 (see os_version.cpp).
-int ClassifyOsVersionInfo(const OsVersion& version);
-int ClassifyOsVersion();  // queries the running system
-
 bool IsAdministrator();
 
 // The registry value "hWnd" read as four little-endian bytes; false when the

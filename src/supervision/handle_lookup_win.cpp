@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "supervision/handle_lookup.h"
+#include "supervision/os_version.h"
 
 namespace {
 const char kServerKey[] = "Software\\holmvard\\FaxServer\\Current";
@@ -44,7 +45,7 @@ bool TokenHoldsAdministrators(HANDLE token) {
 }
 }  // namespace
 
-int ClassifyOsVersion() {
+OsVersion QueryOsVersion() {
     OSVERSIONINFOA info = {};
     info.dwOSVersionInfoSize = sizeof info;
     OsVersion version = {};
@@ -52,12 +53,11 @@ int ClassifyOsVersion() {
         version = OsVersion{true, info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion,
                             info.dwBuildNumber};
     }
-    return ClassifyOsVersionInfo(version);
+    return version;
 }
 
 bool IsAdministrator() {
-    const int osClass = ClassifyOsVersion();
-    if (osClass == 1 || osClass == 2 || osClass == 6) return true;
+    if (AdministratorVerdictOf(QueryOsVersion()) == AdministratorVerdict::ByVersion) return true;
     HANDLE token = OpenQueryToken();
     if (token == nullptr) return false;
     const bool admin = TokenHoldsAdministrators(token);

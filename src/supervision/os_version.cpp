@@ -1,5 +1,5 @@
 // OS classes by version number. Classes 1, 2 and 6 count as administrator outright.
-#include "supervision/handle_lookup.h"
+#include "supervision/os_version.h"
 
 namespace {
 const uint32_t kPlatformWin32Windows = 1;
@@ -37,4 +37,10 @@ int ClassifyOsVersionInfo(const OsVersion& v) {
         return -1;
     }
     return -1;
+}
+
+AdministratorVerdict AdministratorVerdictOf(const OsVersion& version) {
+    const int osClass = ClassifyOsVersionInfo(version);
+    return osClass == 1 || osClass == 2 || osClass == 6 ? AdministratorVerdict::ByVersion
+                                                        : AdministratorVerdict::AskTheToken;
 }
