@@ -334,6 +334,22 @@ TEST(OwedRecordSettled, ALaterCloseDownOwesItsOwnRestart) {
     }
 }
 
+// This Monday's close-down at 21:00 (restart 23:45), with last week's record
+// under the window number published now, and the last restart made on
+// lastStartDate, a Monday.
+static void LastWeeksRecordWorld(RunMode mode, const LocalTime& start, const char* lastStartDate) {
+    ResetWorld(static_cast<int>(mode));
+    g_world.start = start;
+    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
+    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "21:00");
+    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "02:45");
+    g_world.Set("SERVER/HWND", "4242");
+    g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/07 23:45");
+    g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
+    g_world.Set("AUTOCLOSE/LASTSTART", "MON");
+    g_world.Set("AUTOCLOSE/LASTSTARTDATE", lastStartDate);
+}
+
 // Last week's record, left by a server started by hand under the number it got
 // again, met by this week's close-down: the backup monitor records and waits
 // for this week's moment; a crash watch that finds the server closed down
@@ -341,20 +357,11 @@ TEST(OwedRecordSettled, ALaterCloseDownOwesItsOwnRestart) {
 TEST(OwedRecordSettled, AnEarlierWeeksRecordOwesThisWeeksRestart) {
     for (const RunMode mode : {RunMode::BackupMonitor, RunMode::PermanentMonitor}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        ResetWorld(static_cast<int>(mode));
-        g_world.start = {2026, 12, 14, 21, 0, 30, 1};
+        LastWeeksRecordWorld(mode, {2026, 12, 14, 21, 0, 30, 1}, "2026/11/30");
         g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
-        g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
-        g_world.Set("AUTOCLOSE/LASTCLOSETIME", "21:00");
-        g_world.Set("AUTOCLOSE/RESTARTPERIOD", "02:45");
-        g_world.Set("SERVER/HWND", "4242");
         g_world.registryHasHandle = true;
         g_world.registryHandle = 0x1234;
-        g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/07 23:45");
-        g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
         g_world.Set("AUTOCLOSE/RESTARTDUEUTC", "2026/12/07 22:45");
-        g_world.Set("AUTOCLOSE/LASTSTART", "MON");
-        g_world.Set("AUTOCLOSE/LASTSTARTDATE", "2026/11/30");
         RunTicks(60);
         EXPECT_EQ(g_world.Count("launch "), 0);
         if (mode == RunMode::BackupMonitor) {
@@ -369,17 +376,8 @@ TEST(OwedRecordSettled, AnEarlierWeeksRecordOwesThisWeeksRestart) {
 }
 
 TEST(OwedRecordSettled, NextWeeksBackupMonitorWaitsForItsOwnMoment) {
-    ResetWorld(static_cast<int>(RunMode::BackupMonitor));
-    g_world.start = {2026, 12, 14, 21, 5, 0, 1};
-    g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
-    g_world.Set("AUTOCLOSE/LASTCLOSETIME", "21:00");
-    g_world.Set("AUTOCLOSE/RESTARTPERIOD", "02:45");
-    g_world.Set("SERVER/HWND", "4242");
     // Last week's, made and not removed; the server got the same number again.
-    g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/07 23:45");
-    g_world.Set("AUTOCLOSE/RESTARTDUEHWND", "4242");
-    g_world.Set("AUTOCLOSE/LASTSTART", "MON");
-    g_world.Set("AUTOCLOSE/LASTSTARTDATE", "2026/12/07");
+    LastWeeksRecordWorld(RunMode::BackupMonitor, {2026, 12, 14, 21, 5, 0, 1}, "2026/12/07");
     RunTicks(60);
     EXPECT_EQ(g_world.Count("launch "), 0);
     EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/14 23:45");
