@@ -43,7 +43,7 @@ bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
     return true;
 }
 uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_seconds * 1000); }
-void PauseMilliseconds(uint32_t) {}
+void PauseAnswering(uint32_t) {}
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {
     return CopyText(buffer, capacity, "C:\\FAX");
 }

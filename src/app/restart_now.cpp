@@ -25,8 +25,8 @@ bool ServerGone() { return !ProbeFaxServer() && !FaxServerProgramRuns(); }
 bool WaitForServerToGo() {
     const uint32_t began = ReadTickCountMs();
     while (!ServerGone()) {
-        if (ReadTickCountMs() - began >= kGoneWaitMs) return false;
-        PauseMilliseconds(kGonePauseMs);
+        if (SessionHasEnded() || ReadTickCountMs() - began >= kGoneWaitMs) return false;
+        PauseAnswering(kGonePauseMs);
     }
     return true;
 }
@@ -37,8 +37,8 @@ void RestartServerNow() {
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     // Never start a second server beside one that will not go away.
     if (!WaitForServerToGo()) return;
-    // The session's end is asked again, since the wait handled no message; the
-    // wait's last look found the program gone.
+    // The session may have begun to end during the wait; the wait's last look
+    // found the program gone.
     if (ServerStartsHeld()) return;
     WriteRestartLog(LogMessage::RestartingOnRequest);
     const LaunchResult result = LaunchFullPathThroughOpenGate();

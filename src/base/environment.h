@@ -29,8 +29,11 @@ bool LocalToUniversal(const LocalTime& local, LocalTime* universal);
 // differences of two readings mean anything.
 uint32_t ReadTickCountMs();
 
-// Blocks the one thread; no message is handled meanwhile.
-void PauseMilliseconds(uint32_t milliseconds);
+// Pauses the one thread for that long, still answering what is sent to the
+// program (a session's end, another program's message) and painting its
+// windows, so that it never looks frozen. Nothing posted is taken meanwhile:
+// no tick, click or close comes inside a pause.
+void PauseAnswering(uint32_t milliseconds);
 
 // False when the directory does not fit in capacity (buffer then holds "").
 bool ReadCurrentDirectory(char* buffer, size_t capacity);

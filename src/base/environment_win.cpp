@@ -63,7 +63,21 @@ bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
 
 uint32_t ReadTickCountMs() { return GetTickCount(); }
 
-void PauseMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
+void PauseAnswering(uint32_t milliseconds) {
+    const DWORD began = GetTickCount();
+    for (;;) {
+        // Sent messages are handled inside PeekMessageA itself; paints come
+        // back to be dispatched. A window that never validates stops asking
+        // after a bounded number, so the pause still ends on time.
+        MSG msg;
+        for (int i = 0; i < 64 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT); ++i)
+            DispatchMessageA(&msg);
+        const DWORD passed = GetTickCount() - began;
+        if (passed >= milliseconds) return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - passed, QS_SENDMESSAGE | QS_PAINT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
 
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {
     DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer);

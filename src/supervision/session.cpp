@@ -5,13 +5,18 @@
 #include "supervision/shell.h"
 
 namespace {
-bool g_serverStartsHeld = false;  // the session is ending
+// Owned by this file: how far Windows has gone in ending the session.
+struct SessionEnd {
+    bool held = false;   // asked whether it may end: nothing is started
+    bool ended = false;  // it ends: the run is over
+};
+SessionEnd g_sessionEnd;
 }  // namespace
 
-void OnSessionEnding() { g_serverStartsHeld = true; }
+void OnSessionEnding() { g_sessionEnd.held = true; }
 
 void OnSessionEnded() {
-    g_serverStartsHeld = true;
+    g_sessionEnd = SessionEnd{true, true};
     StopSupervisionTimer();
     WriteRestartLog(LogMessage::ClosingWithWindows);
     // Windows waits for this answer, a few seconds at most: the loop just
@@ -20,8 +25,10 @@ void OnSessionEnded() {
     EndMessageLoop(kExitWithoutStart);
 }
 
-void OnSessionEndCancelled() { g_serverStartsHeld = false; }
+void OnSessionEndCancelled() { g_sessionEnd.held = false; }
 
-bool ServerStartsHeld() { return g_serverStartsHeld || WindowsEndingSession(); }
+bool ServerStartsHeld() { return g_sessionEnd.held || WindowsEndingSession(); }
 
-void ResetSession() { g_serverStartsHeld = false; }
+bool SessionHasEnded() { return g_sessionEnd.ended; }
+
+void ResetSession() { g_sessionEnd = {}; }

@@ -16,5 +16,9 @@ void OnSessionEndCancelled();
 // being handled.
 bool ServerStartsHeld();
 
+// True once the session has ended: a wait that answered its end stops, and
+// nothing more is done or said.
+bool SessionHasEnded();
+
 // Back to the state at process start (for the tests' fresh runs).
 void ResetSession();

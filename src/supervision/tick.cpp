@@ -1,4 +1,5 @@
-// The supervision tick. Pauses block the one thread, as every wait here is meant to.
+// The supervision tick. Its waits pause the one thread but answer the system
+// meanwhile; no second tick comes inside one.
 #include "supervision/tick.h"
 
 #include <cstring>
@@ -30,10 +31,11 @@ const int kWindowProbes = 101;
 const uint32_t kProbePauseMs = 100;
 
 // Probes up to 101 times, pausing after each miss (after the last one too).
+// The pauses answer the system; a session that ends meanwhile ends the wait.
 bool WaitForServerWindow() {
-    for (int i = 0; i < kWindowProbes; ++i) {
+    for (int i = 0; i < kWindowProbes && !SessionHasEnded(); ++i) {
         if (ProbeFaxServer()) return true;
-        PauseMilliseconds(kProbePauseMs);
+        PauseAnswering(kProbePauseMs);
     }
     return false;
 }
@@ -150,7 +152,7 @@ bool StartServerIfAbsent(const LocalTime& now) {
     }
     g_autoStart = AutoStart{};
     g_autoStart.awaitingWindow = true;
-    PauseMilliseconds(kLaunchSettleMs);
+    PauseAnswering(kLaunchSettleMs);
     if (WaitForServerWindow()) EndAfterAutoStart();
     return true;
 }

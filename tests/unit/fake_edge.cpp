@@ -190,7 +190,7 @@ bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
 
 uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_world.nowMs); }
 
-void PauseMilliseconds(uint32_t milliseconds) {
+void PauseAnswering(uint32_t milliseconds) {
     g_world.nowMs += milliseconds;
     g_world.pausedMs += milliseconds;
 }

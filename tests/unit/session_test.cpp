@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,4 +125,47 @@ TEST(SessionEnding, PendingRetryHeldUntilTheSessionGoesOn) {
     EXPECT_EQ(g_world.Count("launch "), 2);
     EXPECT_EQ(g_world.Count("log Autostart could not start"), 1);
     EXPECT_EQ(g_world.exitCode, 1);
+}
+
+// The waits answer the system: a session that ends inside one ends the wait
+// there, and nothing more is launched, written or said after its line.
+TEST(SessionEnding, AnEndInsideAWaitEndsTheWait) {
+    struct Case {
+        const char* wait;
+        RunMode mode;
+        std::function<void()> setUp;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"the auto start's wait for its server's window", RunMode::AutoServerStart, [] {},
+         [] { RunTicks(10); }},
+        {"the crash watch's wait for its server's window", RunMode::PermanentMonitor,
+         [] {
+             g_world.registryHasHandle = true;
+             g_world.registryHandle = 0x1234;
+         },
+         [] { RunTicks(40); }},
+        {"Restart now's wait for the old server to go", RunMode::BackupMonitor,
+         [] { g_world.ServerRunsFromNow(); }, [] { RestartServerNow(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        ResetWorld(static_cast<int>(c.mode));
+        c.setUp();
+        // Only the waits pause: the session ends 1.5 s into the wait.
+        g_world.beforeProbe = [](int) {
+            if (g_world.pausedMs >= 1500 && !SessionHasEnded()) {
+                OnSessionEnding();
+                OnSessionEnded();
+            }
+        };
+        c.act();
+        ASSERT_TRUE(SessionHasEnded());
+        const std::vector<std::string> logs = g_world.Logs();
+        ASSERT_FALSE(logs.empty());
+        EXPECT_EQ(logs.back(), "Autostart is closing down with Windows...");
+        EXPECT_EQ(g_world.events.back(), "quit 0");
+        EXPECT_EQ(g_world.exitCode, 0);
+        EXPECT_LT(g_world.pausedMs, 2500);
+    }
 }
