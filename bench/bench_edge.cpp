@@ -11,7 +11,8 @@
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
+#include "supervision/other_copies.h"
 
 namespace {
 // A backup close-down whose restart is not due, and a published handle, as the
@@ -49,10 +50,12 @@ bool ReadCurrentDirectory(char* buffer, size_t capacity) {
 }
 void StopSupervisionTimer() {}
 void EndMessageLoop(int) {}
-void EndStatusDialog() {}
+void HideStatusDialog() {}
 void DestroyStatusDialog() {}
 void CloseDownMainWindow() {}
-void SetDialogText(int, const char* text) { CopyText(g_text, sizeof g_text, text); }
+void ShowStatusLine(const char* text) { CopyText(g_text, sizeof g_text, text); }
+void ShowCloseDownLine(const char* text) { CopyText(g_text, sizeof g_text, text); }
+void ShowClockLine(const char* text) { CopyText(g_text, sizeof g_text, text); }
 bool ProbeFaxServer() { return true; }
 ServerWindowState FaxServerWindowState() { return ServerWindowState::Responding; }
 bool LaunchFaxServer(const char*) { return true; }

@@ -8,11 +8,9 @@
 // Set by start-up.
 extern HINSTANCE g_instance;
 extern HWND g_mainWindow;
-extern UINT_PTR g_supervisionTimer;
 
 // Set by the status dialog's initialisation.
 extern HWND g_statusDialog;
-extern HWND g_statusLine;
 
 const UINT_PTR kSupervisionTimerId = 1234;
 const UINT kSupervisionPeriodMs = 1000;

@@ -4,7 +4,8 @@
 
 #include "app/app_win.h"
 #include "app/instance.h"
-#include "supervision/shell.h"
+#include "base/format.h"
+#include "supervision/other_copies.h"
 
 namespace {
 const char* const kRoleMutexNames[] = {"Local\\AUTOSTARTUP.CrashWatch",
@@ -72,4 +73,22 @@ void ShowStatusDialog() {
     if (g_statusDialog == nullptr) return;
     ShowWindow(g_statusDialog, SW_SHOWNORMAL);
     SetForegroundWindow(g_statusDialog);
+}
+bool StartBackupMonitor() {
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    // A cut name would start some other file.
+    if (length == 0 || length >= sizeof program) return false;
+    char commandLine[MAX_PATH + 8];
+    if (!FormatText(commandLine, sizeof commandLine, "\"%s\" /B", program)) return false;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The current directory is inherited: the new copy finds the same data file.
+    if (!CreateProcessA(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
 }

@@ -6,11 +6,10 @@
 #include "files/event_log.h"
 #include "files/log_messages.h"
 #include "resource.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
 
 HINSTANCE g_instance = nullptr;
 HWND g_mainWindow = nullptr;
-UINT_PTR g_supervisionTimer = 0;
 
 namespace {
 const int kResourceStringCapacity = 100;
@@ -30,7 +29,8 @@ void RegisterMainWindowClass(HINSTANCE instance, const char* className) {
     RegisterClassExA(&wc);
 }
 
-// Creates the hidden main window and the status dialog, then arms the timer.
+// Creates the hidden main window and the status dialog, then arms the timer;
+// nullptr when any of them cannot be made.
 HWND InitInstance(HINSTANCE instance, const char* className, const char* title) {
     g_instance = instance;
     HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
@@ -46,7 +46,12 @@ HWND InitInstance(HINSTANCE instance, const char* className, const char* title) 
 
     HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_STATUS), window,
                                      StatusDialogProc, 0);
-    g_supervisionTimer = SetTimer(window, kSupervisionTimerId, kSupervisionPeriodMs, nullptr);
+    // Without its ticks the program would watch nothing while it seemed to run.
+    if (SetTimer(window, kSupervisionTimerId, kSupervisionPeriodMs, nullptr) == 0) {
+        WriteRestartLog(LogMessage::TimerUnavailable);
+        DestroyWindow(window);
+        return nullptr;
+    }
     ShowWindow(dialog, g_runMode == RunMode::PermanentMonitor ? SW_HIDE : SW_SHOWNORMAL);
     return window;
 }

@@ -8,7 +8,7 @@
 #include "supervision/owed_restart.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/session.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
 #include "supervision/tick.h"
 
 namespace {
@@ -34,7 +34,7 @@ void OnCloseOrDestroy(HWND window, bool operatorsWord) {
         WriteRestartLog(LogMessage::ClosingOnRequest);
         SettleOwedRestart();
     }
-    KillTimer(window, g_supervisionTimer);
+    KillTimer(window, kSupervisionTimerId);
     PostQuitMessage(kExitWithoutStart);
 }
 

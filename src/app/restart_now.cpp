@@ -9,7 +9,7 @@
 #include "supervision/owed_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
 #include "supervision/tick.h"
 
 namespace {

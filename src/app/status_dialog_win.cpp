@@ -9,7 +9,6 @@
 #include "supervision/owed_restart.h"
 
 HWND g_statusDialog = nullptr;
-HWND g_statusLine = nullptr;
 
 namespace {
 
@@ -43,7 +42,6 @@ void OnInitDialog(HWND dialog) {
     SetWindowPos(dialog, placement.insertAfter, 0, 0, rect.right - rect.left,
                  rect.bottom - rect.top, placement.extraFlags);
     SetDlgItemTextA(dialog, IDC_STATUS_TEXT, placement.firstStatus);
-    g_statusLine = GetDlgItem(dialog, IDC_STATUS_TEXT);
 }
 
 // The operator's Yes gives up an owed restart, and the log says so: at

@@ -41,6 +41,7 @@ const LogMessageEntry kLogMessages[] = {
     {LogMessage::ResumeFailedRetrying, 3013, EventType::Error, "Autostart could not resume the restart - retrying..."},
     {LogMessage::DataFileUnreadable, 3021, EventType::Error,
      "Autostart cannot read the fax server data file - waiting..."},
+    {LogMessage::TimerUnavailable, 3031, EventType::Error, "Autostart could not start its timer - closing down..."},
 };
 const size_t kLogMessageCount = sizeof kLogMessages / sizeof kLogMessages[0];
 static_assert(sizeof kLogMessages / sizeof kLogMessages[0] == static_cast<size_t>(LogMessage::Count),

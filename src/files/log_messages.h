@@ -37,6 +37,7 @@ enum class LogMessage {
     RestartNowFailed,
     ResumeFailedRetrying,
     DataFileUnreadable,
+    TimerUnavailable,
     Count
 };
 

@@ -8,14 +8,13 @@
 #include "files/data_file_read.h"
 #include "files/log_messages.h"
 #include "files/restart_log.h"
-#include "resource.h"
 #include "supervision/due_moment.h"
 #include "supervision/fax_server.h"
 #include "supervision/owed_restart.h"
 #include "supervision/run_mode.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
 
 namespace {
 
@@ -61,21 +60,21 @@ void AbortCheck(LogMessage line) {
 // The server's window is there: the restart it was owed is not needed.
 void EndWithServerRunning() {
     RemoveOwedRecord();
-    EndStatusDialog();
+    HideStatusDialog();
     EndMessageLoop(kExitWithoutStart);
 }
 
 void CloseDownAfterStart() {
     StopSupervisionTimer();
     WriteRestartLog(LogMessage::ClosingDown);
-    EndStatusDialog();
+    HideStatusDialog();
     EndMessageLoop(kExitServerStarted);
 }
 
 // A program that will not end is waited for, never taken for the server.
 void WaitForProgramToEnd() {
     SayOnce(&g_program, LogMessage::ProgramWithoutWindow);
-    SetDialogText(IDC_STATUS_TEXT, kOverdueProgramStatus);
+    ShowStatusLine(kOverdueProgramStatus);
 }
 
 // What a launch came to. Only a failure of the first attempt is logged: a
@@ -97,7 +96,7 @@ void AfterLaunch(LaunchResult result, const LocalTime& now, bool firstAttempt) {
     } else if (firstAttempt && result == LaunchResult::Failed) {
         WriteRestartLog(LogMessage::LaunchFailedRetrying);
         // Past the restart time the status line says why nothing has happened.
-        SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
+        ShowStatusLine(kLaunchPendingStatus);
     }
     g_pendingLaunch.pending = true;
     ArmLaunchRetry(&g_pendingLaunch.retry);
@@ -147,9 +146,9 @@ void ShowStatusLines(const DueMoment& due, const char* closedAt) {
     char text[kCapClosedTimeShown + 64];
     FormatText(text, sizeof text, "Waiting to restart Velmora at %02d:%02d...", static_cast<int>(due.hour),
                static_cast<int>(due.minute));
-    SetDialogText(IDC_STATUS_TEXT, text);
+    ShowStatusLine(text);
     FormatText(text, sizeof text, "Velmora was closed down at %s...", closedAt);
-    SetDialogText(IDC_CLOSED_TEXT, text);
+    ShowCloseDownLine(text);
 }
 
 // Due and agreed on: the server's window ends the wait, its program alone
@@ -193,7 +192,7 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
     if (!ReadDataFileToDecide(&read)) {
         g_earlierRead.valid = false;
         if (warmUpPassed && g_lastDue.known && IsOwedRestartDue(g_lastDue.owed, now, universalNow))
-            SetDialogText(IDC_STATUS_TEXT, kOverdueFileStatus);
+            ShowStatusLine(kOverdueFileStatus);
         return;
     }
     ScheduleKeys keys;

@@ -2,7 +2,7 @@
 #include "supervision/session.h"
 
 #include "files/log_messages.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
 
 namespace {
 // Owned by this file: how far Windows has gone in ending the session.

@@ -10,7 +10,6 @@
 #include "files/data_file.h"
 #include "files/data_file_read.h"
 #include "files/log_messages.h"
-#include "resource.h"
 #include "supervision/fax_server.h"
 #include "supervision/handle_lookup.h"
 #include "supervision/run_mode.h"
@@ -19,7 +18,8 @@
 #include "supervision/server_program.h"
 #include "supervision/server_response.h"
 #include "supervision/session.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
+#include "supervision/other_copies.h"
 
 namespace {
 // The tick owns both counters; they live for the whole run.
@@ -90,7 +90,7 @@ void EndAfterAutoStart() {
     WriteRestartLog(LogMessage::ServerStarted);
     StopSupervisionTimer();
     WriteRestartLog(LogMessage::ClosingDown);
-    EndStatusDialog();
+    HideStatusDialog();
     EndMessageLoop(kExitServerStarted);
 }
 
@@ -145,7 +145,7 @@ bool StartServerIfAbsent(const LocalTime& now) {
     if (result == LaunchResult::Failed) {
         if (FirstInSpell(&g_autoStart.failure)) {
             WriteRestartLog(LogMessage::LaunchFailedRetrying);
-            SetDialogText(IDC_STATUS_TEXT, kLaunchPendingStatus);
+            ShowStatusLine(kLaunchPendingStatus);
         }
         ArmLaunchRetry(&g_autoStart.retry);
         return true;
@@ -160,7 +160,7 @@ bool StartServerIfAbsent(const LocalTime& now) {
 void ShowClock(const LocalTime& now) {
     char text[16];
     FormatText(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-    SetDialogText(IDC_CLOCK_TEXT, text);
+    ShowClockLine(text);
 }
 
 // What an improper close-down is judged on, once the server's window has gone:

@@ -61,6 +61,7 @@ EVENTS = {
     "Autostart could not start the fax server - retrying...": ("error", 3011),
     "Autostart could not start the fax server...": ("error", 3012),
     "Autostart cannot read the fax server data file - waiting...": ("error", 3021),
+    "Autostart could not start its timer - closing down...": ("error", 3031),
     "Autostart finds the fax server not responding...": ("warning", 2051),
     "Autostart finds the fax server responding again...": ("information", 2052),
 }

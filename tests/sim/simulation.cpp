@@ -34,7 +34,8 @@
 #include "supervision/scheduled_restart.h"
 #include "supervision/owed_restart.h"
 #include "supervision/session.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
+#include "supervision/other_copies.h"
 #include "supervision/tick.h"
 
 namespace {

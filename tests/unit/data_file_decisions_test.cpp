@@ -9,7 +9,6 @@
 #include "app/command_line.h"
 #include "fake_edge.h"
 #include "files/data_file.h"
-#include "resource.h"
 
 namespace {
 const DataFileState kReadable = DataFileState::Readable;
@@ -118,13 +117,13 @@ TEST(BusyDataFile, ScheduledRestartNeitherAbortsNorRestartsUntilReadable) {
     EXPECT_EQ(RunTicks(30), 30);
     EXPECT_EQ(g_world.dataFileReadTicks.size(), 30u);  // a tick ran while the file was held
     EXPECT_TRUE(g_world.events.empty());
-    EXPECT_EQ(g_world.texts.count(IDC_STATUS_TEXT), 0u);
-    EXPECT_TRUE(g_world.texts.count(IDC_CLOCK_TEXT));
+    EXPECT_EQ(g_world.texts.count(DialogLine::Status), 0u);
+    EXPECT_TRUE(g_world.texts.count(DialogLine::Clock));
 
     g_world.dataFileState = kReadable;
     RunTicks(1);  // the first read after the busy spell is only remembered
     EXPECT_EQ(g_world.Count("launch "), 0);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 08:30...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 08:30...");
     RunTicks(1);
     EXPECT_EQ(g_world.exitCode, 1);
     EXPECT_EQ(g_world.Count("launch "), 1);

@@ -15,7 +15,8 @@
 #include "supervision/scheduled_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
-#include "supervision/shell.h"
+#include "supervision/front_end.h"
+#include "supervision/other_copies.h"
 #include "supervision/tick.h"
 
 FakeWorld g_world;
@@ -213,7 +214,7 @@ void EndMessageLoop(int exitCode) {
     if (g_world.exitCode < 0) g_world.exitCode = exitCode;
     g_world.events.push_back("quit " + std::to_string(exitCode));
 }
-void EndStatusDialog() { g_world.events.push_back("enddialog"); }
+void HideStatusDialog() { g_world.events.push_back("hidedialog"); }
 void DestroyStatusDialog() { g_world.events.push_back("destroydialog"); }
 void CloseDownMainWindow() {
     g_world.events.push_back("closedown");
@@ -222,7 +223,9 @@ void CloseDownMainWindow() {
     EndMessageLoop(kExitWithoutStart);
 }
 bool WindowsEndingSession() { return g_world.nowMs >= g_world.windowsEndsSessionAt; }
-void SetDialogText(int controlId, const char* text) { g_world.texts[controlId] = text; }
+void ShowStatusLine(const char* text) { g_world.texts[DialogLine::Status] = text; }
+void ShowCloseDownLine(const char* text) { g_world.texts[DialogLine::CloseDown] = text; }
+void ShowClockLine(const char* text) { g_world.texts[DialogLine::Clock] = text; }
 bool ServerStartRoleTaken() { return g_world.serverStartRoleTaken; }
 bool CrashWatchRoleTaken() { return g_world.crashWatchRoleTaken; }
 bool StartBackupMonitor() {

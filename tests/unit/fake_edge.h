@@ -13,6 +13,9 @@
 #include "files/data_file.h"
 #include "files/log_messages.h"
 
+// The status dialog's lines, as the front end shows them.
+enum class DialogLine { Status, CloseDown, Clock };
+
 struct FakeWorld {
     // Simulated time: milliseconds since `start`, as the tick count counts them.
     int64_t nowMs = 0;
@@ -89,9 +92,9 @@ struct FakeWorld {
 
     // What the code did, in order: "launch X" (also a failed one), "log X", "write S/K=V",
     // "remove S/K", "flush", "startbackupmonitor",
-    // "stoptimer", "enddialog", "destroydialog", "closedown", "quit N".
+    // "stoptimer", "hidedialog", "destroydialog", "closedown", "quit N".
     std::vector<std::string> events;
-    std::map<int, std::string> texts;  // dialog control id -> last text
+    std::map<DialogLine, std::string> texts;  // each line's last text
     struct ReportedEvent {
         EventType type;
         uint16_t id;

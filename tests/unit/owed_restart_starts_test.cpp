@@ -10,7 +10,6 @@
 
 #include "app/command_line.h"
 #include "fake_edge.h"
-#include "resource.h"
 #include "supervision/due_moment.h"
 #include "supervision/owed_restart.h"
 #include "supervision/scheduled_restart.h"
@@ -89,7 +88,7 @@ TEST(AutoStartOwed, DecidesOnTheDataFileBeforeAnyLaunch) {
             EXPECT_EQ(g_world.Count("log Autostart cannot read the fax server data file - waiting..."), 1);
         }
         if (c.resumeLines && !c.launch) {
-            EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT],
+            EXPECT_EQ(g_world.texts[DialogLine::Status],
                       std::string("Waiting to restart Velmora at ") + std::string(c.record).substr(11) + "...");
         }
         if (c.resumeLines && c.launch) {
@@ -367,7 +366,7 @@ TEST(OwedRecordSettled, AnEarlierWeeksRecordOwesThisWeeksRestart) {
         if (mode == RunMode::BackupMonitor) {
             EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/14 23:45");
             EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUEUTC"], "2026/12/14 22:45");
-            EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 23:45...");
+            EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 23:45...");
         } else {
             EXPECT_GE(g_world.Count("startbackupmonitor"), 1);
             EXPECT_EQ(g_world.Count(kResuming), 1);
@@ -381,7 +380,7 @@ TEST(OwedRecordSettled, NextWeeksBackupMonitorWaitsForItsOwnMoment) {
     RunTicks(60);
     EXPECT_EQ(g_world.Count("launch "), 0);
     EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/14 23:45");
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 23:45...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 23:45...");
 }
 
 // Windows ends the session a second after the backup monitor's start: its

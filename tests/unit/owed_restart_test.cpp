@@ -8,7 +8,6 @@
 
 #include "app/command_line.h"
 #include "fake_edge.h"
-#include "resource.h"
 #include "supervision/due_moment.h"
 #include "supervision/owed_restart.h"
 #include "supervision/restart_schedule.h"
@@ -80,7 +79,7 @@ TEST(OwedRecord, NoneForACloseDayThatIsNoDayName) {
         RunTicks(30);
         EXPECT_EQ(g_world.Count("launch "), 0);
         EXPECT_EQ(g_world.Count("write AUTOCLOSE/RESTARTDUE"), 0);
-        EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 00:00...");
+        EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 00:00...");
     }
 }
 
@@ -209,7 +208,7 @@ TEST(OwedRecord, RestartHeldPastMidnightIsMadeOnceTheFileCanBeRead) {
         g_world.dataFileState = DataFileState::Busy;
         RunTicks(c.busyTicks);
         EXPECT_EQ(g_world.Count("launch "), 0);
-        EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT] == "Restart overdue - waiting for the data file...", c.overdueShown);
+        EXPECT_EQ(g_world.texts[DialogLine::Status] == "Restart overdue - waiting for the data file...", c.overdueShown);
         g_world.dataFileState = DataFileState::Readable;
         RunTicks(5);
         EXPECT_EQ(g_world.Count("launch "), 1);
@@ -248,7 +247,7 @@ TEST(OwedRecord, AProgramWithoutItsWindowAtTheDueMomentIsWaitedFor) {
     EXPECT_EQ(g_world.Count(kProgramWithoutWindow), 1);
     ASSERT_EQ(g_world.reportedEvents.size(), 1u);
     EXPECT_EQ(g_world.reportedEvents[0].type, EventType::Warning);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Restart overdue - Velmora's program still runs...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Restart overdue - Velmora's program still runs...");
     EXPECT_EQ(g_world.Count("write AUTOCLOSE/STARTUPDONE"), 0);
     RunTicks(20);  // it ends at 90 s
     EXPECT_EQ(g_world.Count("launch "), 1);

@@ -5,7 +5,6 @@
 
 #include "app/command_line.h"
 #include "fake_edge.h"
-#include "resource.h"
 #include "supervision/restart_schedule.h"
 #include "supervision/scheduled_restart.h"
 
@@ -98,17 +97,17 @@ TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
                                         "remove AUTOCLOSE/RESTARTDUE",
                                         "remove AUTOCLOSE/RESTARTDUEHWND",
                                         "remove AUTOCLOSE/RESTARTDUEUTC", "stoptimer",
-                                        "log Autostart is now closing down...", "enddialog",
+                                        "log Autostart is now closing down...", "hidedialog",
                                         "quit 1"}));
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 13:30...");
-    EXPECT_EQ(g_world.texts[IDC_CLOSED_TEXT], "Velmora was closed down at 13:00...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 13:30...");
+    EXPECT_EQ(g_world.texts[DialogLine::CloseDown], "Velmora was closed down at 13:00...");
 }
 
 TEST(ScheduledRestart, NotDueOneMinuteBefore) {
     BackupWorld(Monday(13, 29), "MON", "13:00", "00:30");
     RunTicks(59);
     EXPECT_EQ(g_world.Count("launch "), 0);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 13:30...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 13:30...");
     RunTicks(1);  // 13:30:00
     EXPECT_TRUE(g_world.Has("launch C:\\FAX\\FAXSERVER.EXE"));
     EXPECT_EQ(g_world.exitCode, 1);
@@ -136,8 +135,8 @@ TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
         if (c.lastStartDate) g_world.Set("AUTOCLOSE/LASTSTARTDATE", c.lastStartDate);
         EXPECT_EQ(RunTicks(30), 30);
         EXPECT_EQ(g_world.events, c.events);
-        EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
-        EXPECT_EQ(g_world.texts[IDC_CLOSED_TEXT], "Velmora was closed down at 10:00...");
+        EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 11:00...");
+        EXPECT_EQ(g_world.texts[DialogLine::CloseDown], "Velmora was closed down at 10:00...");
     }
 }
 
@@ -173,7 +172,7 @@ TEST(ScheduledRestart, ServerAlreadyRunningWhenDue) {
     g_world.ServerRunsFromNow();
     RunTicks(20);
     // A running server is owed nothing: no record, and the wait ends at the due moment.
-    EXPECT_EQ(g_world.events, (std::vector<std::string>{"enddialog", "quit 0"}));
+    EXPECT_EQ(g_world.events, (std::vector<std::string>{"hidedialog", "quit 0"}));
     EXPECT_EQ(g_world.exitCode, 0);
     EXPECT_FALSE(g_world.timerStopped);
 }
@@ -190,7 +189,7 @@ TEST(ScheduledRestart, PastMidnightWithoutCloseDayComesTheNextDay) {
     BackupWorld(Monday(23, 58), "NONE", "22:00", "02:00");
     RunTicks(119);
     EXPECT_EQ(g_world.Count("launch "), 0);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 00:00...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 00:00...");
     EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], "2026/12/15 00:00");
     RunTicks(2);
     EXPECT_EQ(g_world.Count("launch "), 1);
@@ -223,17 +222,17 @@ TEST(ScheduledRestart, AbortsOnTheSecondReadThatFindsAKeyMissing) {
         BackupWorld(Monday(14, 0), "MON", c.closeTime, c.period);
         EXPECT_EQ(RunTicks(30), 2);
         EXPECT_EQ(g_world.events, (std::vector<std::string>{c.line, "closedown", "quit 0"}));
-        EXPECT_EQ(g_world.texts.count(IDC_STATUS_TEXT), 0u);
+        EXPECT_EQ(g_world.texts.count(DialogLine::Status), 0u);
     }
 }
 
 TEST(ScheduledRestart, KeysReadAfreshEachTick) {
     BackupWorld(Monday(14, 0), "MON", "10:00", "08:00");
     RunTicks(12);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 18:00...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 18:00...");
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
     RunTicks(1);  // read once, then read again the same
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 11:00...");
     EXPECT_EQ(g_world.exitCode, -1);
     RunTicks(1);
     EXPECT_EQ(g_world.exitCode, 1);
@@ -244,7 +243,7 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
     BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
     g_world.launchFailures = 2;
     RunTicks(11);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Could not start Velmora - retrying...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Could not start Velmora - retrying...");
     RunTicks(5);
     EXPECT_EQ(g_world.exitCode, -1);
     EXPECT_FALSE(g_world.timerStopped);
@@ -265,11 +264,11 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
                                         "remove AUTOCLOSE/RESTARTDUE",
                                         "remove AUTOCLOSE/RESTARTDUEHWND",
                                         "remove AUTOCLOSE/RESTARTDUEUTC", "stoptimer",
-                                        "log Autostart is now closing down...", "enddialog",
+                                        "log Autostart is now closing down...", "hidedialog",
                                         "quit 1"}));
     EXPECT_EQ(g_world.tick, 21);  // attempts on ticks 11, 16 and 21
-    EXPECT_TRUE(g_world.texts.count(IDC_CLOCK_TEXT));
-    EXPECT_EQ(g_world.texts.count(IDC_STATUS_TEXT), 0u);  // the status lines stand
+    EXPECT_TRUE(g_world.texts.count(DialogLine::Clock));
+    EXPECT_EQ(g_world.texts.count(DialogLine::Status), 0u);  // the status lines stand
 }
 
 TEST(ScheduledRestart, PendingRetryFindsTheServerStartedMeanwhile) {

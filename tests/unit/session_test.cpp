@@ -51,7 +51,7 @@ TEST(SessionEnding, ScheduledRestartWaits) {
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
                                                         "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 07:30",
                                                         "write AUTOCLOSE/RESTARTDUE=2026/12/14 08:30"}));
-    EXPECT_EQ(g_world.texts[1001], "Waiting to restart Velmora at 08:30...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 08:30...");
 
     OnSessionEndCancelled();
     RunTicks(1);

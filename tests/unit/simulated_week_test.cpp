@@ -8,7 +8,6 @@
 
 #include "app/command_line.h"
 #include "fake_edge.h"
-#include "resource.h"
 
 namespace {
 const int kWeekTicks = 7 * 24 * 3600;

@@ -5,7 +5,6 @@
 
 #include "app/command_line.h"
 #include "fake_edge.h"
-#include "resource.h"
 #include "supervision/tick.h"
 
 namespace {
@@ -186,7 +185,7 @@ TEST(AutoStart, LaunchesByBareNameAgainOnceAProgramEndedWithoutItsWindow) {
     RunTicks(4);
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe", "launch faxserver.exe"}));
     EXPECT_EQ(g_world.pausedMs, 2 * 12100);  // 2 s, then 101 probes with a pause after each
-    EXPECT_EQ(g_world.texts.count(IDC_CLOCK_TEXT), 0u);
+    EXPECT_EQ(g_world.texts.count(DialogLine::Clock), 0u);
 
     g_world.events.clear();
     g_world.launchStartsServerAfterMs = 2500;
@@ -195,7 +194,7 @@ TEST(AutoStart, LaunchesByBareNameAgainOnceAProgramEndedWithoutItsWindow) {
               (std::vector<std::string>{"launch faxserver.exe",
                                         "log Autostart HAS started fax server successfully...",
                                         "stoptimer", "log Autostart is now closing down...",
-                                        "enddialog", "quit 1"}));
+                                        "hidedialog", "quit 1"}));
     EXPECT_EQ(g_world.exitCode, 1);
 }
 
@@ -208,7 +207,7 @@ TEST(AutoStart, AServerSlowToShowItsWindowIsLaunchedOnce) {
               (std::vector<std::string>{"launch faxserver.exe", kProgramWithoutWindow,
                                         "log Autostart HAS started fax server successfully...",
                                         "stoptimer", "log Autostart is now closing down...",
-                                        "enddialog", "quit 1"}));
+                                        "hidedialog", "quit 1"}));
     EXPECT_EQ(g_world.pausedMs, 12100);
     EXPECT_GE(g_world.nowMs, 40000);
 }
@@ -225,7 +224,7 @@ TEST(AutoStart, AProgramStartedBySomeoneElseIsWaitedForThenLaunchedAnewOnceEnded
     g_world.ServerRunsFromNow();
     RunTicks(1);
     EXPECT_EQ(g_world.Count("launch "), 0);
-    EXPECT_EQ(g_world.texts.count(IDC_CLOCK_TEXT), 1u);
+    EXPECT_EQ(g_world.texts.count(DialogLine::Clock), 1u);
     // That server crashes, and a program runs again without its window: said anew.
     g_world.ServerGoneFromNow();
     g_world.programStartsAt = g_world.nowMs;
@@ -244,7 +243,7 @@ TEST(AutoStart, FailedLaunchesWaitForNoWindowAndAreSaidOnce) {
     EXPECT_EQ(g_world.pausedMs, 0);  // no wait for a window that cannot come
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"launch faxserver.exe",
                                                         "log Autostart could not start the fax server - retrying..."}));
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Could not start Velmora - retrying...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Could not start Velmora - retrying...");
     // Tried again every five ticks, silently.
     const struct {
         int ticks;
@@ -277,14 +276,14 @@ TEST(AutoStart, AServerStartedMeanwhileEndsTheRetries) {
     g_world.Set("AUTOCLOSE/LASTCLOSETIME", "10:00");
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", "01:00");
     RunTicks(1);
-    EXPECT_EQ(g_world.texts[IDC_STATUS_TEXT], "Waiting to restart Velmora at 11:00...");
+    EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 11:00...");
 }
 
 TEST(AutoStart, ServerAlreadyRunningGoesOnToTheScheduledRestart) {
     ResetWorld(static_cast<int>(RunMode::AutoServerStart));
     g_world.ServerRunsFromNow();
     RunTicks(1);
-    EXPECT_EQ(g_world.texts[IDC_CLOCK_TEXT], "09:00:01");
+    EXPECT_EQ(g_world.texts[DialogLine::Clock], "09:00:01");
     EXPECT_TRUE(g_world.events.empty());  // a missing close time is read twice before the abort
     RunTicks(1);
     EXPECT_EQ(g_world.Count("launch "), 0);
@@ -302,7 +301,7 @@ TEST(Clock, WrittenOnEveryTickInEveryMode) {
         const char* expected[] = {"23:59:59", "00:00:00", "00:00:01"};
         for (const char* text : expected) {
             RunTicks(1);
-            EXPECT_EQ(g_world.texts[IDC_CLOCK_TEXT], text);
+            EXPECT_EQ(g_world.texts[DialogLine::Clock], text);
         }
     }
 }
