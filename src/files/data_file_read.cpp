@@ -20,7 +20,7 @@ namespace {
 // needed meanwhile) begins a new spell.
 uint32_t NoteSpellRead(BusyWatch* watch, bool inSpell, uint32_t nowMs) {
     if (!inSpell) {
-        *watch = BusyWatch{false, 0, 0, {false}};
+        *watch = {};
         return 0;
     }
     if (!watch->busy || nowMs - watch->last > kBusyReadGapMs) *watch = BusyWatch{true, nowMs, nowMs, {false}};
@@ -38,8 +38,12 @@ bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs) {
 }
 
 namespace {
-BusyWatch g_busyWatch = {false, 0, 0, {false}};
-BusyWatch g_emptyWatch = {false, 0, 0, {false}};
+// Owned by ReadDataFileToDecide: the spells of the reads that decisions rest on.
+struct DecidingReads {
+    BusyWatch busy;
+    BusyWatch empty;
+};
+DecidingReads g_reads = {};
 }  // namespace
 
 bool ReadDataFileToDecide(DataFileRead* read) {
@@ -47,15 +51,14 @@ bool ReadDataFileToDecide(DataFileRead* read) {
     DataFileState state = ReadDataFile(read);
     const bool empty = state == DataFileState::Empty;
     // Empty long enough: a file without keys, every one read as its default.
-    if (NoteEmptyRead(&g_emptyWatch, empty, nowMs)) state = DataFileState::Readable;
+    if (NoteEmptyRead(&g_reads.empty, empty, nowMs)) state = DataFileState::Readable;
     else if (empty) state = DataFileState::Busy;
     read->state = state;
     const bool busy = state == DataFileState::Busy;
-    if (NoteDataFileRead(&g_busyWatch, busy, nowMs)) WriteRestartLog(LogMessage::DataFileUnreadable);
+    if (NoteDataFileRead(&g_reads.busy, busy, nowMs)) WriteRestartLog(LogMessage::DataFileUnreadable);
     return !busy;
 }
 
 void ResetDataFileReads() {
-    g_busyWatch = BusyWatch{false, 0, 0, {false}};
-    g_emptyWatch = BusyWatch{false, 0, 0, {false}};
+    g_reads = {};
 }

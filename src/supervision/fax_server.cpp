@@ -3,6 +3,7 @@
 
 #include "base/environment.h"
 #include "base/format.h"
+#include "files/log_messages.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
 
@@ -18,6 +19,15 @@ LaunchGate CheckLaunchGate() {
     if (FaxServerProgramRuns()) return LaunchGate::ProgramRuns;
     return LaunchGate::Open;
 }
+
+namespace {
+// Owned by the two functions below: one spell for every role in the process.
+SaidOnce g_programWithoutWindow = {};
+}  // namespace
+
+void SayProgramWithoutWindow() { SayOnce(&g_programWithoutWindow, LogMessage::ProgramWithoutWindow); }
+
+void EndProgramWithoutWindow() { EndSpell(&g_programWithoutWindow); }
 
 namespace {
 LaunchResult Closed(LaunchGate gate) {

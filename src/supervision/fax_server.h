@@ -26,6 +26,12 @@ ServerWindowState FaxServerWindowState();
 enum class LaunchGate { Open, Held, ProgramRuns };
 LaunchGate CheckLaunchGate();
 
+// The gate found closed by the server's program running without its window:
+// said once in the log for the spell, by whichever role meets it, until the
+// window comes or the program has ended (EndProgramWithoutWindow).
+void SayProgramWithoutWindow();
+void EndProgramWithoutWindow();
+
 enum class LaunchResult { Started, Failed, Held, ProgramRuns };
 
 // The launch itself, right after the gate was found open with no wait since:

@@ -11,15 +11,16 @@
 #include "supervision/run_mode.h"
 
 namespace {
-// Whether the file holds a record, as the last read or write left it, and the
-// record this process wrote (never written twice, should the write not take).
+// Owned by this file: whether the file holds a record, as the last read or
+// write left it, and the record this process wrote (never written twice,
+// should the write not take).
 struct OwedRecord {
     bool inFile;
     char written[kMomentTextCapacity];
     bool handleRead;
     char handle[kCapRestartDueHwnd];  // as the first read found it
 };
-OwedRecord g_record = {false, "", false, ""};
+OwedRecord g_record = {};
 
 // A day name alone comes round every week: a server that closes down on one
 // weekday only would be restarted once and never again. The date pins it.
@@ -228,4 +229,4 @@ void RemoveSettledRecord() {
     RemoveOwedRecord();
 }
 
-void ResetOwedRestart() { g_record = OwedRecord{false, "", false, ""}; }
+void ResetOwedRestart() { g_record = {}; }

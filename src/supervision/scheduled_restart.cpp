@@ -26,7 +26,6 @@ struct PendingLaunch {
     LaunchRetry retry;
     char day[5];  // the restart day, for LASTSTART once the launch starts the server
 };
-PendingLaunch g_pendingLaunch = {false, {0}, ""};
 
 // The restart as the last read that gave one worked it out: a file busy past
 // its due moment makes the restart late, and the status line says so.
@@ -34,18 +33,30 @@ struct LastDue {
     bool known;
     OwedRestart owed;
 };
-LastDue g_lastDue = {false, {}};
 
 // When this process began to wait: the restart day counts from that day.
 struct WaitBegan {
     bool known;
     LocalTime at;
 };
-WaitBegan g_waitBegan = {false, {}};
 
-// The server's program running without its window, said until it has ended
-// or its window has come.
-SaidOnce g_program = {false};
+// The keys of the tick before, when it read the file. A decision that acts is
+// taken only when this tick's read agrees with it: a server that writes its
+// keys one call at a time is never caught half-way.
+struct EarlierRead {
+    bool valid;
+    ScheduleKeys keys;
+};
+
+// Owned by CheckScheduledRestart and the steps it calls; nothing else
+// changes it but the session's end, which may record from it.
+struct ScheduledRestart {
+    PendingLaunch launch;
+    LastDue lastDue;
+    WaitBegan waitBegan;
+    EarlierRead earlierRead;
+};
+ScheduledRestart g_restart = {};
 
 const char kOverdueFileStatus[] = "Restart overdue - waiting for the data file...";
 const char kOverdueProgramStatus[] = "Restart overdue - Velmora's program still runs...";
@@ -73,7 +84,7 @@ void CloseDownAfterStart() {
 
 // A program that will not end is waited for, never taken for the server.
 void WaitForProgramToEnd() {
-    SayOnce(&g_program, LogMessage::ProgramWithoutWindow);
+    SayProgramWithoutWindow();
     ShowStatusLine(kOverdueProgramStatus);
 }
 
@@ -82,10 +93,10 @@ void WaitForProgramToEnd() {
 // recorded as made, only once a launch has started the program.
 void AfterLaunch(LaunchResult result, const LocalTime& now, bool firstAttempt) {
     if (result == LaunchResult::Started) {
-        g_pendingLaunch.pending = false;
+        g_restart.launch.pending = false;
         char date[kLogDateCapacity];
         FormatLogDate(now.year, now.month, now.day, date);
-        WriteDataString(kSectionAutoClose, kKeyLastStart, g_pendingLaunch.day);
+        WriteDataString(kSectionAutoClose, kKeyLastStart, g_restart.launch.day);
         WriteDataString(kSectionAutoClose, kKeyLastStartDate, date);
         RemoveOwedRecord();
         CloseDownAfterStart();
@@ -98,8 +109,8 @@ void AfterLaunch(LaunchResult result, const LocalTime& now, bool firstAttempt) {
         // Past the restart time the status line says why nothing has happened.
         ShowStatusLine(kLaunchPendingStatus);
     }
-    g_pendingLaunch.pending = true;
-    ArmLaunchRetry(&g_pendingLaunch.retry);
+    g_restart.launch.pending = true;
+    ArmLaunchRetry(&g_restart.launch.retry);
 }
 
 // The keys the server reads are written before the launch, as it expects them.
@@ -109,36 +120,27 @@ void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
     WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     WriteRestartLog(LogMessage::RestartingAfterDelay);
-    CopyText(g_pendingLaunch.day, sizeof g_pendingLaunch.day, schedule.day);
+    CopyText(g_restart.launch.day, sizeof g_restart.launch.day, schedule.day);
     AfterLaunch(LaunchFullPathThroughOpenGate(), now, true);
 }
 
 // A tick while the launch is pending: nothing else of the restart happens, so
 // the keys keep the time of the first attempt and the status lines stand.
 void RetryPendingLaunch(const LocalTime& now) {
-    if (!LaunchAttemptDue(&g_pendingLaunch.retry)) return;
+    if (!LaunchAttemptDue(&g_restart.launch.retry)) return;
     if (ProbeFaxServer()) {
-        g_pendingLaunch.pending = false;
+        g_restart.launch.pending = false;
         EndWithServerRunning();
         return;
     }
     AfterLaunch(StartFaxServerFullPath(), now, false);
 }
 
-// The keys of the tick before, when it read the file. A decision that acts is
-// taken only when this tick's read agrees with it: a server that writes its
-// keys one call at a time is never caught half-way.
-struct EarlierRead {
-    bool valid;
-    ScheduleKeys keys;
-};
-EarlierRead g_earlierRead = {false, {}};
-
 // True when the tick before read the same inputs; this read is remembered for the next tick.
 bool AgreesWithTickBefore(const ScheduleKeys& keys) {
-    const bool agrees = g_earlierRead.valid && SameScheduleKeys(g_earlierRead.keys, keys);
-    g_earlierRead.valid = true;
-    g_earlierRead.keys = keys;
+    const bool agrees = g_restart.earlierRead.valid && SameScheduleKeys(g_restart.earlierRead.keys, keys);
+    g_restart.earlierRead.valid = true;
+    g_restart.earlierRead.keys = keys;
     return agrees;
 }
 
@@ -169,29 +171,29 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const Schedu
         WaitForProgramToEnd();
         return false;
     }
-    EndSpell(&g_program);
+    EndProgramWithoutWindow();
     // Recorded before the launch at the latest: a launch left pending must
     // outlive a reboot too.
     RecordOwedRestart(owed, keys);
     RestartServer(now, owed.schedule);
     // Pending now: the status line says so, and stands until the launch.
-    return !g_pendingLaunch.pending;
+    return !g_restart.launch.pending;
 }
 
 }  // namespace
 
 void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, bool warmUpPassed) {
-    if (g_pendingLaunch.pending) {
+    if (g_restart.launch.pending) {
         RetryPendingLaunch(now);
         return;
     }
-    if (!g_waitBegan.known) g_waitBegan = WaitBegan{true, now};
+    if (!g_restart.waitBegan.known) g_restart.waitBegan = {true, now};
     // A file held by another program says nothing: neither abort nor restart.
     // The status lines stand, unless the restart is late because of it.
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) {
-        g_earlierRead.valid = false;
-        if (warmUpPassed && g_lastDue.known && IsOwedRestartDue(g_lastDue.owed, now, universalNow))
+        g_restart.earlierRead.valid = false;
+        if (warmUpPassed && g_restart.lastDue.known && IsOwedRestartDue(g_restart.lastDue.owed, now, universalNow))
             ShowStatusLine(kOverdueFileStatus);
         return;
     }
@@ -209,8 +211,8 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
         if (agreed) AbortCheck(LogMessage::NoRestartPeriod);
         return;
     }
-    const OwedRestart owed = WorkOutOwedRestart(keys, now, g_waitBegan.at);
-    g_lastDue = LastDue{true, owed};
+    const OwedRestart owed = WorkOutOwedRestart(keys, now, g_restart.waitBegan.at);
+    g_restart.lastDue = {true, owed};
     if (agreed) RecordOwedRestart(owed, keys);
 
     if (warmUpPassed && IsOwedRestartDue(owed, now, universalNow) && agreed && !ActOnDueRestart(now, owed, keys))
@@ -218,26 +220,22 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
     ShowStatusLines(owed.due, keys.closedAt);
 }
 
-void ForgetScheduleRead() { g_earlierRead.valid = false; }
+void ForgetScheduleRead() { g_restart.earlierRead.valid = false; }
 
 void RecordOwedRestartBeforeSessionEnds() {
     // Only a backup monitor records; the others would read for nothing.
-    if (g_runMode != RunMode::BackupMonitor || !g_earlierRead.valid || !g_waitBegan.known || g_pendingLaunch.pending) return;
+    if (g_runMode != RunMode::BackupMonitor || !g_restart.earlierRead.valid || !g_restart.waitBegan.known || g_restart.launch.pending) return;
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) return;
     ScheduleKeys keys;
     ReadScheduleKeys(read, &keys);
     NoteOwedRecordRead(keys);
-    if (!SameScheduleKeys(g_earlierRead.keys, keys) || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period))
+    if (!SameScheduleKeys(g_restart.earlierRead.keys, keys) || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period))
         return;
-    RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_waitBegan.at), keys);
+    RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_restart.waitBegan.at), keys);
 }
 
 void ResetScheduledRestart() {
-    g_pendingLaunch = PendingLaunch{false, {0}, ""};
-    g_earlierRead.valid = false;
-    g_lastDue = LastDue{false, {}};
-    g_waitBegan = WaitBegan{false, {}};
-    EndSpell(&g_program);
+    g_restart = {};
     ResetOwedRestart();
 }

@@ -6,13 +6,14 @@
 #include "supervision/fax_server.h"
 
 namespace {
-ResponseWatch g_watch = {false, 0, false};
+// Owned by LookAtServerResponse: the spell of the server's window as the looks find it.
+ResponseWatch g_watch = {};
 }  // namespace
 
 ResponseNews NoteServerResponse(ResponseWatch* watch, bool responds, uint32_t nowMs) {
     if (responds) {
         const bool told = watch->told;
-        *watch = ResponseWatch{false, 0, false};
+        *watch = {};
         return told ? ResponseNews::RespondingAgain : ResponseNews::Nothing;
     }
     if (!watch->notResponding) {
@@ -45,4 +46,4 @@ void LookAtServerResponse() {
 
 bool ServerResponseInDoubt() { return g_watch.notResponding; }
 
-void ForgetServerResponse() { g_watch = ResponseWatch{false, 0, false}; }
+void ForgetServerResponse() { g_watch = {}; }

@@ -1,37 +1,64 @@
-// The supervision tick. Its waits pause the one thread but answer the system
-// meanwhile; no second tick comes inside one.
+// The supervision tick: one function per run mode. Its waits pause the one
+// thread but answer the system meanwhile; no second tick comes inside one.
 #include "supervision/tick.h"
 
 #include <cstring>
 
 #include "base/environment.h"
-#include "base/text.h"
 #include "base/format.h"
+#include "base/text.h"
 #include "files/data_file.h"
 #include "files/data_file_read.h"
 #include "files/log_messages.h"
 #include "supervision/fax_server.h"
+#include "supervision/front_end.h"
 #include "supervision/handle_lookup.h"
-#include "supervision/run_mode.h"
+#include "supervision/other_copies.h"
 #include "supervision/owed_restart.h"
+#include "supervision/run_mode.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/server_response.h"
 #include "supervision/session.h"
-#include "supervision/front_end.h"
-#include "supervision/other_copies.h"
+
+CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, bool programRuns) {
+    // A proper close-down is no crash, and a server that never said it runs
+    // left nothing to restart.
+    if (inputs.handle == 0 || inputs.validCloseDown != 0) return CrashVerdict::NothingToRestart;
+    if (!foundAgain) return CrashVerdict::LookAgain;
+    // The program outlives its window while it closes down, and one on another
+    // desktop shows us no window at all: nothing to restart while it runs.
+    if (programRuns) return CrashVerdict::ProgramWithoutWindow;
+    return CrashVerdict::Restart;
+}
+
+AutoStartVerdict JudgeAutoStartRead(const AutoStartRead& before, const AutoStartRead& current, bool restartOwed) {
+    const bool agrees = before.valid && current.valid && before.validCloseDown == current.validCloseDown &&
+                        SameScheduleKeys(before.keys, current.keys);
+    if (!agrees) return AutoStartVerdict::Wait;
+    // A server that closed down properly and is owed a restart (Windows
+    // restarted during its backup) is restarted at its moment, never at
+    // log-on into the backup.
+    if (current.validCloseDown != 0 && restartOwed) return AutoStartVerdict::MakeOwedRestart;
+    return AutoStartVerdict::Launch;
+}
 
 namespace {
-// The tick owns both counters; they live for the whole run.
-int32_t g_tickCounter = -1;        // -1 at start, climbs to 10 (the warm-up)
-int32_t g_crashCheckCounter = 0;   // permanent-monitor ticks since the warm-up
+// Owned by OnSupervisionTick: the warm-up and the crash check's cadence, for
+// the whole run.
+struct TickCounters {
+    int32_t warmUp = -1;        // -1 at start, climbs to 10
+    int32_t sinceCrashCheck = 0;  // crash watch ticks since the warm-up
+    bool running = false;         // a tick is under way (its waits answer messages)
+};
+TickCounters g_ticks;
 
 const uint32_t kLaunchSettleMs = 2000;
 const int kWindowProbes = 101;
 const uint32_t kProbePauseMs = 100;
 
 // Probes up to 101 times, pausing after each miss (after the last one too).
-// The pauses answer the system; a session that ends meanwhile ends the wait.
+// A session that ends meanwhile ends the wait.
 bool WaitForServerWindow() {
     for (int i = 0; i < kWindowProbes && !SessionHasEnded(); ++i) {
         if (ProbeFaxServer()) return true;
@@ -40,50 +67,42 @@ bool WaitForServerWindow() {
     return false;
 }
 
-// What the auto start found in the data file at its last read, to be found
-// again at the next before anything is decided on it.
-struct AutoStartRead {
-    bool valid;
-    int32_t validCloseDown;
-    ScheduleKeys keys;
-};
+void ShowClock(const LocalTime& now) {
+    char text[16];
+    FormatText(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    ShowClockLine(text);
+}
 
-// The auto start between ticks. Failed launches: the next attempt comes a few
-// ticks later, with no wait for a window that cannot come, and the spell is
-// said once. A launch that started the program ends the run once its window
-// comes, however late; meanwhile the program running is no reason to launch.
+// ---- the auto start
+
+// Owned by AutoStartTick and its steps. Failed launches: the next attempt
+// comes a few ticks later, with no wait for a window that cannot come, and
+// the spell is said once. A launch that started the program ends the run once
+// its window comes, however late; meanwhile the program running is no reason
+// to launch.
 struct AutoStart {
     LaunchRetry retry;
     SaidOnce failure;     // until a launch starts the program
     bool awaitingWindow;  // our launch started the program; its window has not come
-    SaidOnce program;     // the program without its window
-    AutoStartRead read;
-    bool makingOwedRestart;  // the file owes a restart: it is made at its moment
+    AutoStartRead read;   // the last read, for the next to agree with
+    bool makingOwedRestart;  // the file owes a restart: made at its moment, as a backup monitor makes it
 };
 AutoStart g_autoStart = {};
 
-enum class AutoStartVerdict { Wait, Launch, MakeOwedRestart };
-
-// Before its first launch the auto start decides on the data file as the
-// other roles do: on a whole read, confirmed by the next. A server that closed
-// down properly and is owed a restart (Windows restarted during its backup)
-// is restarted at its moment, never at log-on into the backup.
-AutoStartVerdict DecideAutoStart(const LocalTime& now) {
+// Reads the file, and judges on it with the read before.
+AutoStartVerdict DecideOnFile(const LocalTime& now) {
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) {
-        g_autoStart.read.valid = false;
+        g_autoStart.read = {};
         return AutoStartVerdict::Wait;
     }
     AutoStartRead current = {true, ReadDataInt(read, kSectionFaxServerMain, kKeyValidCloseDown, 0), {}};
     ReadScheduleKeys(read, &current.keys);
-    const bool agrees = g_autoStart.read.valid && g_autoStart.read.validCloseDown == current.validCloseDown &&
-                        SameScheduleKeys(g_autoStart.read.keys, current.keys);
-    g_autoStart.read = current;
-    if (!agrees) return AutoStartVerdict::Wait;
     char record[kCapRestartDue];
-    if (current.validCloseDown != 0 && IsRestartOwed(read, now, record, sizeof record))
-        return AutoStartVerdict::MakeOwedRestart;
-    return AutoStartVerdict::Launch;
+    const bool owed = current.validCloseDown != 0 && IsRestartOwed(read, now, record, sizeof record);
+    const AutoStartVerdict verdict = JudgeAutoStartRead(g_autoStart.read, current, owed);
+    g_autoStart.read = current;
+    return verdict;
 }
 
 void EndAfterAutoStart() {
@@ -94,81 +113,85 @@ void EndAfterAutoStart() {
     EndMessageLoop(kExitServerStarted);
 }
 
-// False when the tick may go on: the server runs, or an owed restart is
-// waited for as a backup monitor waits for it.
-bool StartServerIfAbsent(const LocalTime& now) {
-    if (ProbeFaxServer()) {
-        const bool ours = g_autoStart.awaitingWindow;
-        g_autoStart = AutoStart{};
-        if (!ours) {
-            // Beside a server it did not start, it watches that server, unless a
-            // crash watch does, which would tell the same spell a second time.
-            if (CrashWatchRoleTaken())
-                ForgetServerResponse();
-            else
-                LookAtServerResponse();
-            return false;
-        }
-        EndAfterAutoStart();
-        return true;
-    }
-    ForgetServerResponse();
-    if (g_autoStart.makingOwedRestart) return false;
-    // Nothing is decided on the file while the server's program runs without
-    // its window (starting, ours still coming, or closing and yet to mark how):
-    // every launch rests on two reads taken after it has gone.
-    if (FaxServerProgramRuns()) {
-        g_autoStart.read.valid = false;
-        SayOnce(&g_autoStart.program, LogMessage::ProgramWithoutWindow);
-        return true;
-    }
-    EndSpell(&g_autoStart.program);
-    g_autoStart.awaitingWindow = false;
-    switch (DecideAutoStart(now)) {
-    case AutoStartVerdict::Wait:
-        return true;
-    case AutoStartVerdict::MakeOwedRestart:
-        WriteRestartLog(LogMessage::ResumingOwedRestart);
-        g_autoStart.makingOwedRestart = true;
-        return false;
-    case AutoStartVerdict::Launch:
-        break;
-    }
-    if (!LaunchAttemptDue(&g_autoStart.retry)) return true;
+// Beside a server it did not start, the auto start watches that server,
+// unless a crash watch does, which would tell the same spell a second time.
+void WatchServerNotOurs() {
+    if (CrashWatchRoleTaken())
+        ForgetServerResponse();
+    else
+        LookAtServerResponse();
+}
+
+// A launch attempt and what it came to. One that started the program waits
+// for its window, answering meanwhile.
+void LaunchForAutoStart() {
+    if (!LaunchAttemptDue(&g_autoStart.retry)) return;
     const LaunchResult result = StartFaxServer(kServerBareName);
-    if (result == LaunchResult::Held) return true;
-    if (result == LaunchResult::ProgramRuns) {
-        SayOnce(&g_autoStart.program, LogMessage::ProgramWithoutWindow);
-        return true;
-    }
-    EndSpell(&g_autoStart.program);
-    if (result == LaunchResult::Failed) {
+    switch (result) {
+    case LaunchResult::Held:
+        return;
+    case LaunchResult::ProgramRuns:
+        SayProgramWithoutWindow();
+        return;
+    case LaunchResult::Failed:
+        EndProgramWithoutWindow();
         if (FirstInSpell(&g_autoStart.failure)) {
             WriteRestartLog(LogMessage::LaunchFailedRetrying);
             ShowStatusLine(kLaunchPendingStatus);
         }
         ArmLaunchRetry(&g_autoStart.retry);
-        return true;
+        return;
+    case LaunchResult::Started:
+        break;
     }
-    g_autoStart = AutoStart{};
+    EndProgramWithoutWindow();
+    g_autoStart = {};
     g_autoStart.awaitingWindow = true;
     PauseAnswering(kLaunchSettleMs);
     if (WaitForServerWindow()) EndAfterAutoStart();
-    return true;
 }
 
-void ShowClock(const LocalTime& now) {
-    char text[16];
-    FormatText(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-    ShowClockLine(text);
+enum class AutoStartOutcome { TickOver, OnToScheduledRestart };
+
+AutoStartOutcome StartServerIfAbsent(const LocalTime& now) {
+    if (ProbeFaxServer()) {
+        const bool ours = g_autoStart.awaitingWindow;
+        g_autoStart = {};
+        EndProgramWithoutWindow();
+        if (ours) {
+            EndAfterAutoStart();
+            return AutoStartOutcome::TickOver;
+        }
+        WatchServerNotOurs();
+        return AutoStartOutcome::OnToScheduledRestart;
+    }
+    ForgetServerResponse();
+    if (g_autoStart.makingOwedRestart) return AutoStartOutcome::OnToScheduledRestart;
+    // Nothing is decided on the file while the server's program runs without
+    // its window (starting, ours still coming, or closing and yet to mark how):
+    // every launch rests on two reads taken after it has gone.
+    if (FaxServerProgramRuns()) {
+        g_autoStart.read = {};
+        SayProgramWithoutWindow();
+        return AutoStartOutcome::TickOver;
+    }
+    EndProgramWithoutWindow();
+    g_autoStart.awaitingWindow = false;
+    switch (DecideOnFile(now)) {
+    case AutoStartVerdict::Wait:
+        break;
+    case AutoStartVerdict::MakeOwedRestart:
+        WriteRestartLog(LogMessage::ResumingOwedRestart);
+        g_autoStart.makingOwedRestart = true;
+        return AutoStartOutcome::OnToScheduledRestart;
+    case AutoStartVerdict::Launch:
+        LaunchForAutoStart();
+        break;
+    }
+    return AutoStartOutcome::TickOver;
 }
 
-// What an improper close-down is judged on, once the server's window has gone:
-// the published handle (non-zero: it said it runs) and its close-down mark.
-struct CrashInputs {
-    int32_t handle;
-    int32_t validCloseDown;
-};
+// ---- the crash watch
 
 // An improper close-down found by the check before, to be found again on the
 // same inputs, with the server's program in the same state, before anything
@@ -178,7 +201,6 @@ struct PendingCrash {
     CrashInputs inputs;
     bool programRan;  // the server's program ran without its window when it was found
 };
-PendingCrash g_pendingCrash = {false, {0, 0}, false};
 
 // One outage, one restart: its keys and lines are written once, however many
 // launches it takes, and a failed launch is said once, until one starts the
@@ -187,52 +209,61 @@ struct CrashRestart {
     bool underWay;  // keys and lines written, no launch has started the program yet
     SaidOnce failure;
 };
-CrashRestart g_crashRestart = {false, {false}};
 
-// The server's program running without its window, said until the program
-// has ended or its window has come.
-SaidOnce g_crashProgram = {false};
+// An owed restart whose backup monitor has gone, brought back: said once for
+// each owed restart; a backup monitor that cannot be started is said once
+// for each spell of failures.
+struct ResumedRestart {
+    char record[kCapRestartDue];  // "" while none is resumed
+    SaidOnce failure;
+};
+
+// Owned by RunCrashCheck and its steps (and by OnServerStartedByHand, which
+// stands in for a check that found the server back).
+struct CrashWatch {
+    PendingCrash pending;
+    CrashRestart restart;
+    ResumedRestart resumed;
+};
+CrashWatch g_crashWatch = {};
 
 void NothingToRestart() {
-    g_pendingCrash.found = false;
-    g_crashRestart = CrashRestart{false, {false}};
-    g_tickCounter = 0;
-    g_crashCheckCounter = 0;
+    g_crashWatch.pending = {};
+    g_crashWatch.restart = {};
+    g_ticks.warmUp = 0;
+    g_ticks.sinceCrashCheck = 0;
 }
 
 // True on the second of two checks in a row that found the same improper
 // close-down: one read can catch a server half-way through writing its keys.
 bool FoundAgain(const CrashInputs& inputs, bool programRan) {
-    const bool again = g_pendingCrash.found && g_pendingCrash.inputs.handle == inputs.handle &&
-                       g_pendingCrash.inputs.validCloseDown == inputs.validCloseDown &&
-                       g_pendingCrash.programRan == programRan;
-    g_pendingCrash = PendingCrash{true, inputs, programRan};
+    const PendingCrash& before = g_crashWatch.pending;
+    const bool again = before.found && before.inputs.handle == inputs.handle &&
+                       before.inputs.validCloseDown == inputs.validCloseDown && before.programRan == programRan;
+    g_crashWatch.pending = {true, inputs, programRan};
     return again;
 }
 
 // An owed restart whose backup monitor has gone (Windows restarted, or it was
-// ended) is brought back: a backup monitor of our own does the rest. Said
-// once for each owed restart; a backup monitor that cannot be started is
-// said once for each spell of failures, and tried again at each check.
-char g_resumedFor[kCapRestartDue] = "";
-SaidOnce g_resumeFailure = {false};
-
+// ended) is brought back: a backup monitor of our own does the rest, and is
+// tried again at each check.
 void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
+    ResumedRestart& resumed = g_crashWatch.resumed;
     char record[kCapRestartDue];
     if (!IsRestartOwed(read, now, record, sizeof record)) {
-        EndSpell(&g_resumeFailure);
+        EndSpell(&resumed.failure);
         return;
     }
     if (ServerStartsHeld() || ServerStartRoleTaken()) return;
-    if (std::strcmp(record, g_resumedFor) != 0) {
+    if (std::strcmp(record, resumed.record) != 0) {
         WriteRestartLog(LogMessage::ResumingOwedRestart);
-        EndSpell(&g_resumeFailure);
+        EndSpell(&resumed.failure);
     }
-    CopyText(g_resumedFor, sizeof g_resumedFor, record);
+    CopyText(resumed.record, sizeof resumed.record, record);
     if (StartBackupMonitor())
-        EndSpell(&g_resumeFailure);
+        EndSpell(&resumed.failure);
     else
-        SayOnce(&g_resumeFailure, LogMessage::ResumeFailedRetrying);
+        SayOnce(&resumed.failure, LogMessage::ResumeFailedRetrying);
 }
 
 // The server is back while a restart this watch resumed was owed: whoever
@@ -241,17 +272,43 @@ void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
 // again (numbers repeat, likeliest across reboots). A backup monitor that
 // runs settles it itself.
 void SettleResumedRestart() {
-    if (g_resumedFor[0] == '\0') return;
+    if (g_crashWatch.resumed.record[0] == '\0') return;
     if (!ServerStartRoleTaken()) RemoveSettledRecord();
-    g_resumedFor[0] = '\0';
-    EndSpell(&g_resumeFailure);
+    g_crashWatch.resumed = {};
+}
+
+// The restart after a crash, through the open gate: its keys and lines once
+// per outage, then the launch and, once it started the program, the wait for
+// the window.
+void RestartAfterCrash() {
+    EndProgramWithoutWindow();
+    g_crashWatch.pending = {};
+    if (!g_crashWatch.restart.underWay) {
+        WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
+        FlushDataFile();
+        WriteRestartLog(LogMessage::ImproperCloseDown);
+        WriteRestartLog(LogMessage::RestartingAfterCrash);
+        g_crashWatch.restart.underWay = true;
+    }
+    const LaunchResult result = LaunchFullPathThroughOpenGate();
+    // The crash-check counter stays, so the next check comes after the warm-up
+    // alone; a launch that failed is tried again then, with no wait for a
+    // window that cannot come.
+    g_ticks.warmUp = 0;
+    if (result == LaunchResult::Failed) {
+        SayOnce(&g_crashWatch.restart.failure, LogMessage::LaunchFailedRetrying);
+        return;
+    }
+    g_crashWatch.restart = {};
+    if (ProbeFaxServer()) return;
+    if (WaitForServerWindow()) WriteRestartLog(LogMessage::ServerRestarted);
 }
 
 void RunCrashCheck(const LocalTime& now) {
     // The window first: a server that marks its proper close-down and then
     // closes its window is read after both.
     if (ProbeFaxServer()) {
-        EndSpell(&g_crashProgram);
+        EndProgramWithoutWindow();
         NothingToRestart();
         LookAtServerResponse();
         SettleResumedRestart();
@@ -266,25 +323,27 @@ void RunCrashCheck(const LocalTime& now) {
     // the counters kept, and start afresh on the two finds.
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) {
-        g_pendingCrash.found = false;
+        g_crashWatch.pending = {};
         return;
     }
     const CrashInputs inputs = {GetServerWindowHandle(read),
                                 ReadDataInt(read, kSectionFaxServerMain, kKeyValidCloseDown, 0)};
-    // A proper close-down is no crash; it may owe a restart all the same.
+    // A proper close-down may owe a restart all the same.
     if (inputs.validCloseDown != 0) ResumeOwedRestart(read, now);
-    if (inputs.handle == 0 || inputs.validCloseDown != 0) {
-        NothingToRestart();
-        return;
-    }
     // Found once: the counters stay, so the check comes again on the next tick.
-    if (!FoundAgain(inputs, programRuns)) return;
-    if (programRuns) {
-        // The program outlives its window while it closes down, and one on another
-        // desktop shows us no window at all: nothing to restart while it runs.
-        SayOnce(&g_crashProgram, LogMessage::ProgramWithoutWindow);
+    const bool foundAgain = inputs.handle != 0 && inputs.validCloseDown == 0 && FoundAgain(inputs, programRuns);
+    switch (JudgeCrash(inputs, foundAgain, programRuns)) {
+    case CrashVerdict::LookAgain:
+        return;
+    case CrashVerdict::NothingToRestart:
         NothingToRestart();
         return;
+    case CrashVerdict::ProgramWithoutWindow:
+        SayProgramWithoutWindow();
+        NothingToRestart();
+        return;
+    case CrashVerdict::Restart:
+        break;
     }
     switch (CheckLaunchGate()) {
     case LaunchGate::Held:
@@ -295,79 +354,85 @@ void RunCrashCheck(const LocalTime& now) {
         NothingToRestart();
         return;
     case LaunchGate::Open:
-        break;
-    }
-    EndSpell(&g_crashProgram);
-    g_pendingCrash.found = false;
-    if (!g_crashRestart.underWay) {
-        WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
-        FlushDataFile();
-        WriteRestartLog(LogMessage::ImproperCloseDown);
-        WriteRestartLog(LogMessage::RestartingAfterCrash);
-        g_crashRestart.underWay = true;
-    }
-    const LaunchResult result = LaunchFullPathThroughOpenGate();
-    // The crash-check counter stays, so the next check comes after the warm-up
-    // alone; a launch that failed is tried again then, with no wait for a
-    // window that cannot come.
-    g_tickCounter = 0;
-    if (result == LaunchResult::Failed) {
-        SayOnce(&g_crashRestart.failure, LogMessage::LaunchFailedRetrying);
+        RestartAfterCrash();
         return;
     }
-    g_crashRestart = CrashRestart{false, {false}};
-    if (ProbeFaxServer()) return;
-    if (WaitForServerWindow())
-        WriteRestartLog(LogMessage::ServerRestarted);
+}
+
+// ---- one tick for each run mode
+
+void LookAgainIfInDoubt() {
+    if (ServerResponseInDoubt()) LookAtServerResponse();
+}
+
+void CrashWatchTick(const LocalTime& now) {
+    ShowClock(now);
+    if (g_ticks.warmUp < kWarmUpTicks) {
+        ++g_ticks.warmUp;
+        LookAgainIfInDoubt();
+        return;
+    }
+    if (++g_ticks.sinceCrashCheck < kCrashCheckInterval) {
+        LookAgainIfInDoubt();
+        return;
+    }
+    RunCrashCheck(now);
+}
+
+// Nothing is due before the warm-up has passed.
+void BackupMonitorTick(const LocalTime& now, const LocalTime& universalNow) {
+    ShowClock(now);
+    if (g_ticks.warmUp < kWarmUpTicks) ++g_ticks.warmUp;
+    CheckScheduledRestart(now, universalNow, g_ticks.warmUp >= kWarmUpTicks);
+}
+
+// Until the server runs, the auto start alone; beside a running server, or
+// while it makes an owed restart, it goes on as a backup monitor.
+void AutoStartTick(const LocalTime& now, const LocalTime& universalNow) {
+    if (StartServerIfAbsent(now) == AutoStartOutcome::TickOver) {
+        ForgetScheduleRead();
+        return;
+    }
+    BackupMonitorTick(now, universalNow);
 }
 }  // namespace
+
+void OnSupervisionTick() {
+    // A tick is never run inside another's wait, nor once the session has ended.
+    if (g_ticks.running || SessionHasEnded()) return;
+    g_ticks.running = true;
+    const LocalTime now = ReadLocalTime();
+    switch (g_runMode) {
+    case RunMode::PermanentMonitor:
+        CrashWatchTick(now);
+        break;
+    case RunMode::BackupMonitor:
+        BackupMonitorTick(now, ReadUniversalTime());
+        break;
+    case RunMode::AutoServerStart:
+        AutoStartTick(now, ReadUniversalTime());
+        break;
+    }
+    g_ticks.running = false;
+}
 
 void OnServerStartedByHand() {
     // Its window may take a while: a crash found before is no crash now, and
     // the warm-up gives the new server time to show itself.
-    g_pendingCrash.found = false;
-    g_crashRestart = CrashRestart{false, {false}};
-    EndSpell(&g_crashProgram);
+    g_crashWatch.pending = {};
+    g_crashWatch.restart = {};
+    EndProgramWithoutWindow();
     ForgetServerResponse();
-    g_tickCounter = 0;
+    g_ticks.warmUp = 0;
 }
 
-void ResetSupervisionCounters() {
-    g_tickCounter = -1;
-    g_crashCheckCounter = 0;
-    g_pendingCrash = PendingCrash{false, {0, 0}, false};
-    g_crashRestart = CrashRestart{false, {false}};
-    EndSpell(&g_crashProgram);
-    g_autoStart = AutoStart{};
-    g_resumedFor[0] = '\0';
-    EndSpell(&g_resumeFailure);
+void ResetSupervision() {
+    g_ticks = {};
+    g_autoStart = {};
+    g_crashWatch = {};
+    EndProgramWithoutWindow();
     ForgetServerResponse();
-}
-
-void OnSupervisionTick() {
-    const LocalTime now = ReadLocalTime();
-    const LocalTime universalNow = ReadUniversalTime();
-    if (g_runMode == RunMode::AutoServerStart && StartServerIfAbsent(now)) {
-        ForgetScheduleRead();
-        return;
-    }
-
-    ShowClock(now);
-
-    const bool permanent = g_runMode == RunMode::PermanentMonitor;
-    if (g_tickCounter < kWarmUpTicks) {
-        ++g_tickCounter;
-        if (permanent) {
-            if (ServerResponseInDoubt()) LookAtServerResponse();
-            return;
-        }
-    } else if (permanent) {
-        if (++g_crashCheckCounter < kCrashCheckInterval) {
-            if (ServerResponseInDoubt()) LookAtServerResponse();
-            return;
-        }
-        RunCrashCheck(now);
-        return;
-    }
-    CheckScheduledRestart(now, universalNow, g_tickCounter >= kWarmUpTicks);
+    ResetScheduledRestart();
+    ResetSession();
+    ResetDataFileReads();
 }

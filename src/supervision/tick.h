@@ -1,7 +1,10 @@
-// One tick of the supervision timer: auto start, clock, warm-up, crash watch, scheduled restart.
+// One tick of the supervision timer, for each run mode: the auto start, the
+// crash watch, the scheduled restart, the clock.
 #pragma once
 
 #include <cstdint>
+
+#include "supervision/owed_restart.h"
 
 const int32_t kWarmUpTicks = 10;
 const int32_t kCrashCheckInterval = 5;
@@ -11,5 +14,39 @@ void OnSupervisionTick();
 // Restart now started the server: the crash watch starts its warm-up again.
 void OnServerStartedByHand();
 
-// Back to the values at process start (for the tests' fresh runs).
-void ResetSupervisionCounters();
+// Every piece of supervision's state back to its value at process start (for
+// the tests' fresh runs): the tick's, the scheduled restart's, the session's
+// and the data file reads'.
+void ResetSupervision();
+
+// ---- the verdicts the tick acts on
+
+// What an improper close-down is judged on, once the server's window has gone:
+// the published handle (non-zero: it said it runs) and its close-down mark.
+struct CrashInputs {
+    int32_t handle;
+    int32_t validCloseDown;
+};
+
+// foundAgain: the check before found the same inputs, with the program in the
+// same state; programRuns: the server's program runs without its window.
+enum class CrashVerdict {
+    NothingToRestart,      // no handle, or a proper close-down: the warm-up starts again
+    LookAgain,             // found once: the next tick checks again
+    ProgramWithoutWindow,  // found again, but the program still runs: said, nothing started
+    Restart,               // found again with the program gone: the launch gate decides
+};
+CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, bool programRuns);
+
+// What the auto start found in the data file at one read, to be found again at
+// the next before anything is decided on it.
+struct AutoStartRead {
+    bool valid;  // false: no read, or one the program's running made worthless
+    int32_t validCloseDown;
+    ScheduleKeys keys;
+};
+
+// The auto start decides on a whole read confirmed by the next, as the other
+// roles do. restartOwed: the current read holds a record of a restart still owed.
+enum class AutoStartVerdict { Wait, Launch, MakeOwedRestart };
+AutoStartVerdict JudgeAutoStartRead(const AutoStartRead& before, const AutoStartRead& current, bool restartOwed);

@@ -54,10 +54,7 @@ void ResetWorld(int runMode) {
     g_world = FakeWorld();
     g_nextTickMs = 1000;
     g_runMode = static_cast<RunMode>(runMode);
-    ResetSupervisionCounters();
-    ResetSession();
-    ResetScheduledRestart();
-    ResetDataFileReads();
+    ResetSupervision();
 }
 
 void StartProgramAgain(int runMode) {
@@ -75,10 +72,7 @@ void StartProgramAgain(int runMode) {
     g_world = fresh;
     g_nextTickMs = g_world.nowMs + 1000;
     g_runMode = static_cast<RunMode>(runMode);
-    ResetSupervisionCounters();
-    ResetSession();
-    ResetScheduledRestart();
-    ResetDataFileReads();
+    ResetSupervision();
 }
 
 int RunTicks(int count) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "base/text.h"
 #include "fake_edge.h"
 #include "supervision/tick.h"
 
@@ -304,4 +305,76 @@ TEST(Clock, WrittenOnEveryTickInEveryMode) {
             EXPECT_EQ(g_world.texts[DialogLine::Clock], text);
         }
     }
+}
+
+TEST(Verdicts, CrashCheck) {
+    struct Case {
+        const char* what;
+        CrashInputs inputs;
+        bool foundAgain, programRuns;
+        CrashVerdict verdict;
+    };
+    const Case cases[] = {
+        {"no published handle", {0, 0}, true, false, CrashVerdict::NothingToRestart},
+        {"a proper close-down", {0x1234, 1}, true, false, CrashVerdict::NothingToRestart},
+        {"a proper close-down, the program still running", {0x1234, 1}, true, true, CrashVerdict::NothingToRestart},
+        {"found once", {0x1234, 0}, false, false, CrashVerdict::LookAgain},
+        {"found once, the program running", {0x1234, 0}, false, true, CrashVerdict::LookAgain},
+        {"found again, the program running", {0x1234, 0}, true, true, CrashVerdict::ProgramWithoutWindow},
+        {"found again, the program gone", {0x1234, 0}, true, false, CrashVerdict::Restart},
+        {"a negative handle found again", {-5, 0}, true, false, CrashVerdict::Restart},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeCrash(c.inputs, c.foundAgain, c.programRuns), c.verdict) << c.what;
+}
+
+TEST(Verdicts, AutoStartOnTwoReads) {
+    AutoStartRead properlyClosed = {true, 1, {}};
+    CopyText(properlyClosed.keys.closeTime, sizeof properlyClosed.keys.closeTime, "23:00");
+    AutoStartRead crashed = properlyClosed;
+    crashed.validCloseDown = 0;
+    AutoStartRead otherTime = properlyClosed;
+    CopyText(otherTime.keys.closeTime, sizeof otherTime.keys.closeTime, "23:30");
+    const AutoStartRead none = {};
+    struct Case {
+        const char* what;
+        AutoStartRead before, current;
+        bool owed;
+        AutoStartVerdict verdict;
+    };
+    const Case cases[] = {
+        {"the first read", none, properlyClosed, false, AutoStartVerdict::Wait},
+        {"the first read, a restart owed", none, properlyClosed, true, AutoStartVerdict::Wait},
+        {"the mark changed between the reads", crashed, properlyClosed, true, AutoStartVerdict::Wait},
+        {"a key changed between the reads", otherTime, properlyClosed, true, AutoStartVerdict::Wait},
+        {"two reads agree, nothing owed", properlyClosed, properlyClosed, false, AutoStartVerdict::Launch},
+        {"two reads agree, a restart owed", properlyClosed, properlyClosed, true,
+         AutoStartVerdict::MakeOwedRestart},
+        {"a crash: a record does not hold the start back", crashed, crashed, true, AutoStartVerdict::Launch},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeAutoStartRead(c.before, c.current, c.owed), c.verdict) << c.what;
+}
+
+// The waits answer messages sent to the program; a tick asked for meanwhile
+// (only a sent timer message could ask) is not run inside the one under way.
+TEST(AutoStart, NoTickInsideAWait) {
+    ResetWorld(static_cast<int>(RunMode::AutoServerStart));
+    g_world.launchStartsServerAfterMs = 5000;
+    int nested = 0;
+    bool inside = false;
+    g_world.beforeProbe = [&nested, &inside](int) {
+        if (g_world.pausedMs == 0 || inside) return;
+        ++nested;
+        inside = true;
+        OnSupervisionTick();
+        inside = false;
+    };
+    RunTicks(10);
+    EXPECT_GT(nested, 10);
+    EXPECT_EQ(g_world.events,
+              (std::vector<std::string>{"launch faxserver.exe",
+                                        "log Autostart HAS started fax server successfully...",
+                                        "stoptimer", "log Autostart is now closing down...",
+                                        "hidedialog", "quit 1"}));
 }
