@@ -51,6 +51,7 @@ struct Rates {
     double rewrite = 0.2;                // of those, the share that rewrite it: empty for a moment
     double logOffQuery = 1.0 / 30000;    // Windows asks whether the session may end
     double logOffEnds = 0.3;             // of those, the share that end it
+    double logOffInWait = 1.0 / 400;     // of the pauses inside a wait, the share a log-off query comes in
     double restartNow = 1.0 / 40000;     // the operator presses Restart now
     double slowWindow = 0.3;             // of starts, the share whose window comes late
     double launchDies = 0.05;            // of starts, the share that end without a window
@@ -135,10 +136,11 @@ struct Met {
     int sessionEndRecords = 0;  // records written as the session ended, after one read
     int staleRecords = 0;       // records left behind, met again under their window number
     int resumeFailures = 0;     // backup monitors the crash watch could not start
+    int sessionEndsInWaits = 0;  // log-off queries answered inside a wait for the server
     void Add(const Met& m) {
         acrossChange += m.acrossChange, autoStartResumes += m.autoStartResumes;
         sessionEndRecords += m.sessionEndRecords, staleRecords += m.staleRecords;
-        resumeFailures += m.resumeFailures;
+        resumeFailures += m.resumeFailures, sessionEndsInWaits += m.sessionEndsInWaits;
     }
 };
 
@@ -477,6 +479,10 @@ private:
     void ReadProgramEvents(size_t from) {
         for (size_t i = from; i < g_world.events.size(); ++i) {
             const std::string& e = g_world.events[i];
+            // Its line for the session's end is the program's last word.
+            if (saidClosingWithWindows_ && (e.rfind("log ", 0) == 0 || e.rfind("launch ", 0) == 0))
+                Fail("the session's end", "\"" + e + "\" after the line for the session's end");
+            if (e == "log Autostart is closing down with Windows...") saidClosingWithWindows_ = true;
             if (e.rfind("log ", 0) == 0 || e.rfind("quit", 0) == 0 || e == "closedown" || e.rfind("remove ", 0) == 0 ||
                 e.rfind("write AUTOCLOSE/RESTARTDUE", 0) == 0 || e.rfind("write AUTOCLOSE/LASTSTART", 0) == 0)
                 Trace("program: " + e);
@@ -530,6 +536,7 @@ private:
     // a new run of the program starts with a fresh stand-in.
     void ConnectWorld() {
         g_world.beforeProbe = [this](int) { Step(); };
+        g_world.duringPause = [this] { SessionInWait(); };
         g_world.beforeDataFileRead = [this](int) { ReadStep(); };
         g_world.beforeProgramLookup = [this] { Step(); };
         g_world.onLaunch = [this] { return OnLaunch(false); };
@@ -555,6 +562,7 @@ private:
         programStartedAt_ = g_world.nowMs;
         started_ = startedByOperator_ = sessionQueried_ = sessionEnded_ = false;
         ended_ = operatorSaidNo_ = switchToBackup_ = programSaidInSpell_ = resumeFailureSaid_ = false;
+        saidClosingWithWindows_ = false;
         readableReadsInARow_ = 0;
         resumedAt_ = -1;
         Trace("world: the program starts (" + std::string(kModeNames[static_cast<int>(mode)]) + ")");
@@ -604,6 +612,32 @@ private:
             EndSession(Chance(kRates.logOffEnds), Between(0, 20 * kSecond));
         }
     }
+    // The program answers the system while it waits for the server: a log-off
+    // may be asked for, and may end the session, inside the wait. What the tick
+    // writes meanwhile is read when the tick ends, so the records stay as they are.
+    void SessionInWait() {
+        if (sessionQueried_ || sessionEnded_ || !Chance(kRates.logOffInWait)) return;
+        const bool ends = Chance(kRates.logOffEnds);
+        Trace(std::string("world: inside a wait, Windows asks whether the session may end") +
+              (ends ? "" : " (it will not)"));
+        ++met_.sessionEndsInWaits;
+        g_world.windowsEndsSessionAt = g_world.nowMs;
+        OnSessionEnding();
+        RecordOwedRestartBeforeSessionEnds();
+        sessionQueried_ = true;
+        At(g_world.nowMs + Between(0, 3 * kSecond), ends ? "the session ends" : "the log-off is cancelled",
+           [this, ends] {
+               sessionQueried_ = false;
+               if (ends) {
+                   sessionEnded_ = true;
+                   OnSessionEnded();
+               } else {
+                   g_world.windowsEndsSessionAt = kNever;
+                   OnSessionEndCancelled();
+               }
+           });
+    }
+
     // Windows asks whether the session may end, and ends it or not a while
     // later. A backup monitor that has read the file once records its restart
     // before it answers, if a read then agrees.
@@ -1264,6 +1298,7 @@ private:
     int64_t resumedAt_ = -1;         // when the auto start said it resumes the owed restart
     int64_t ourStartsFailUntil_ = 0;  // a spell in which a backup monitor cannot be started
     bool resumeFailedThisTick_ = false, resumeFailureSaid_ = false;
+    bool saidClosingWithWindows_ = false;  // the program wrote its line for the session's end
     Met met_;
 
     bool started_ = false, startedByOperator_ = false, sessionQueried_ = false, sessionEnded_ = false;
@@ -1332,12 +1367,14 @@ int main(int argc, char** argv) {
                 static_cast<double>(longestReadyToWindow) / 1000, failures);
     std::printf("met: %d restarts due in a repeated hour's first pass made after the change, %d owed restarts made "
                 "by an auto start at log-on, %d records written as the session ended, %d records left behind met "
-                "under their window number again, %d backup monitors the crash watch could not start\n",
-                met.acrossChange, met.autoStartResumes, met.sessionEndRecords, met.staleRecords, met.resumeFailures);
+                "under their window number again, %d backup monitors the crash watch could not start, %d log-off queries "
+                "inside a wait for the server\n",
+                met.acrossChange, met.autoStartResumes, met.sessionEndRecords, met.staleRecords, met.resumeFailures,
+                met.sessionEndsInWaits);
     // The fixed seeds must keep reaching the rarer turns, whatever the world's draws become (a record
     // left behind and met again is too rare to ask of fifteen seeds).
     if (fixedSeeds && (met.acrossChange == 0 || met.autoStartResumes == 0 || met.sessionEndRecords == 0 ||
-                       met.resumeFailures == 0)) {
+                       met.resumeFailures == 0 || met.sessionEndsInWaits == 0)) {
         std::printf("the fixed seeds no longer meet all of these: choose others\n");
         return 1;
     }

@@ -188,6 +188,7 @@ uint32_t ReadTickCountMs() { return static_cast<uint32_t>(g_world.nowMs); }
 void PauseAnswering(uint32_t milliseconds) {
     g_world.nowMs += milliseconds;
     g_world.pausedMs += milliseconds;
+    if (g_world.duringPause) g_world.duringPause();
 }
 
 bool ReadCurrentDirectory(char* buffer, size_t capacity) {

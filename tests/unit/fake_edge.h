@@ -74,6 +74,9 @@ struct FakeWorld {
     std::function<bool()> onLaunch;
     // Called before each look at the process list, as beforeProbe.
     std::function<void()> beforeProgramLookup;
+    // Called after each pause has moved the clock: what is sent to the program
+    // while it waits is answered there.
+    std::function<void()> duringPause;
     // Windows says the session is ending from this time on.
     int64_t windowsEndsSessionAt = INT64_MAX;
 
