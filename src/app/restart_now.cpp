@@ -30,9 +30,9 @@ bool WaitForServerToGo() {
     }
     return true;
 }
-}  // namespace
 
-void RestartServerNow() {
+// The press itself, as one step of supervision.
+void RestartAsPressed() {
     if (ServerStartsHeld()) return;
     WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
     // Never start a second server beside one that will not go away.
@@ -53,4 +53,12 @@ void RestartServerNow() {
     StopSupervisionTimer();
     DestroyStatusDialog();
     EndMessageLoop(kExitRestartNow);
+}
+}  // namespace
+
+void RestartServerNow() {
+    if (SupervisionStepUnderWay()) return;
+    BeginSupervisionStep();
+    RestartAsPressed();
+    EndSupervisionStep();
 }

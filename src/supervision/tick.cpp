@@ -49,7 +49,7 @@ namespace {
 struct TickCounters {
     int32_t warmUp = -1;        // -1 at start, climbs to 10
     int32_t sinceCrashCheck = 0;  // crash watch ticks since the warm-up
-    bool running = false;         // a tick is under way (its waits answer messages)
+    bool stepUnderWay = false;    // a tick or Restart now, whose waits answer messages
 };
 TickCounters g_ticks;
 
@@ -398,9 +398,9 @@ void AutoStartTick(const LocalTime& now, const LocalTime& universalNow) {
 }  // namespace
 
 void OnSupervisionTick() {
-    // A tick is never run inside another's wait, nor once the session has ended.
-    if (g_ticks.running || SessionHasEnded()) return;
-    g_ticks.running = true;
+    // Never inside another step's wait, nor once the session has ended.
+    if (g_ticks.stepUnderWay || SessionHasEnded()) return;
+    BeginSupervisionStep();
     const LocalTime now = ReadLocalTime();
     switch (g_runMode) {
     case RunMode::PermanentMonitor:
@@ -413,8 +413,14 @@ void OnSupervisionTick() {
         AutoStartTick(now, ReadUniversalTime());
         break;
     }
-    g_ticks.running = false;
+    EndSupervisionStep();
 }
+
+bool SupervisionStepUnderWay() { return g_ticks.stepUnderWay; }
+
+void BeginSupervisionStep() { g_ticks.stepUnderWay = true; }
+
+void EndSupervisionStep() { g_ticks.stepUnderWay = false; }
 
 void OnServerStartedByHand() {
     // Its window may take a while: a crash found before is no crash now, and

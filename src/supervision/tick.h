@@ -11,6 +11,14 @@ const int32_t kCrashCheckInterval = 5;
 
 void OnSupervisionTick();
 
+// One step at a time: a tick, or Restart now. The waits inside a step answer
+// what is sent to the program, so a tick or a press may be asked for inside
+// one (only a sent message can ask then): it is not taken, and the button
+// may be pressed again once the wait has ended.
+bool SupervisionStepUnderWay();
+void BeginSupervisionStep();
+void EndSupervisionStep();
+
 // Restart now started the server: the crash watch starts its warm-up again.
 void OnServerStartedByHand();
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/restart_now.h"
 #include "app/command_line.h"
 #include "fake_edge.h"
+#include "supervision/tick.h"
 
 namespace {
 const char kOnRequest[] = "log Autostart is restarting fax server system on request...";
@@ -103,4 +105,45 @@ TEST(RestartNow, ACrashFoundJustBeforeIsForgotten) {
     RunTicks(30);
     EXPECT_EQ(g_world.Count("launch "), 1);
     EXPECT_FALSE(g_world.Has("log Autostart has identified improper fax server closedown..."));
+}
+
+// The waits answer what is sent to the program, so a press or a tick may be
+// asked for inside one (only by a sent message): one step at a time, the
+// other is not taken.
+TEST(RestartNow, OneStepAtATime) {
+    struct Case {
+        const char* what;
+        RunMode mode;
+        bool pressFirst;  // Restart now's wait, or else an auto start's wait for its window
+        std::function<void()> inside;
+    };
+    const Case cases[] = {
+        {"a press inside Restart now's wait", RunMode::BackupMonitor, true, [] { RestartServerNow(); }},
+        {"a tick inside Restart now's wait", RunMode::AutoServerStart, true, [] { OnSupervisionTick(); }},
+        {"a press inside the auto start's wait", RunMode::AutoServerStart, false, [] { RestartServerNow(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld(static_cast<int>(c.mode));
+        int asked = 0;
+        bool inside = false;
+        g_world.duringPause = [&c, &asked, &inside] {
+            if (inside) return;
+            ++asked;
+            inside = true;
+            c.inside();
+            inside = false;
+        };
+        if (c.pressFirst) {
+            g_world.ServerClosesFromNow(3000);
+            RestartServerNow();
+        } else {
+            g_world.launchStartsServerAfterMs = 4000;
+            RunTicks(5);
+        }
+        EXPECT_GT(asked, 10);
+        EXPECT_EQ(g_world.Count("launch"), 1);
+        EXPECT_EQ(g_world.Count("log "), c.pressFirst ? 1 : 2);
+        EXPECT_EQ(g_world.Count("quit"), 1);
+    }
 }
