@@ -10,8 +10,8 @@
 #include "files/log_messages.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
-#include "supervision/handle_lookup.h"
 #include "supervision/front_end.h"
+#include "supervision/handle_lookup.h"
 #include "supervision/other_copies.h"
 
 namespace {

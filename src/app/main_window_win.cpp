@@ -5,10 +5,10 @@
 #include "app/command_line.h"
 #include "files/data_file.h"
 #include "files/log_messages.h"
+#include "supervision/front_end.h"
 #include "supervision/owed_restart.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/session.h"
-#include "supervision/front_end.h"
 #include "supervision/tick.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "files/data_file.h"
 #include "files/log_messages.h"
 #include "supervision/fax_server.h"
+#include "supervision/front_end.h"
 #include "supervision/owed_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
-#include "supervision/front_end.h"
 #include "supervision/tick.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "app/app_win.h"
-#include "app/restart_now.h"
 #include "app/command_line.h"
+#include "app/restart_now.h"
 #include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/owed_restart.h"

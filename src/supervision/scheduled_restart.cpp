@@ -10,11 +10,11 @@
 #include "files/restart_log.h"
 #include "supervision/due_moment.h"
 #include "supervision/fax_server.h"
+#include "supervision/front_end.h"
 #include "supervision/owed_restart.h"
 #include "supervision/run_mode.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
-#include "supervision/front_end.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 
 #include "app/restart_now.h"
 #include "fake_edge.h"
-#include "supervision/run_mode.h"
-#include "supervision/scheduled_restart.h"
-#include "supervision/owed_restart.h"
-#include "supervision/session.h"
 #include "supervision/front_end.h"
 #include "supervision/other_copies.h"
+#include "supervision/owed_restart.h"
+#include "supervision/run_mode.h"
+#include "supervision/scheduled_restart.h"
+#include "supervision/session.h"
 #include "supervision/tick.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "files/data_file_read.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
+#include "supervision/front_end.h"
 #include "supervision/handle_lookup.h"
+#include "supervision/other_copies.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
-#include "supervision/front_end.h"
-#include "supervision/other_copies.h"
 #include "supervision/tick.h"
 
 FakeWorld g_world;

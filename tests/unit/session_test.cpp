@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/restart_now.h"
 #include "app/command_line.h"
+#include "app/restart_now.h"
 #include "fake_edge.h"
 #include "supervision/session.h"
 #include "supervision/tick.h"
