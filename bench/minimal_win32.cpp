@@ -1,9 +1,11 @@
 // The yardstick for the benchmark: the least a Win32 program with a hidden
 // window, a modeless dialog and a one-second timer needs, carrying the
 // program's own resources so that only the code is compared. With a number on the
-// command line it ends itself after that many ticks.
+// command line it ends itself after that many ticks. Built a second time with
+// WITH_64BIT_DIVISION, it measures what a 64-bit division links in.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "resource.h"
@@ -22,6 +24,11 @@ INT_PTR CALLBACK DialogProc(HWND, UINT message, WPARAM, LPARAM) { return message
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     if (arguments[0] != '\0') g_ticksLeft = std::atoi(arguments);
+#ifdef WITH_64BIT_DIVISION
+    // From the command line, so that no division is worked out at build time.
+    const int64_t minutes = std::atoll(arguments);
+    if (minutes > 0) g_ticksLeft = static_cast<int>(minutes / 60 % 24);
+#endif
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
