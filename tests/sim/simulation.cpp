@@ -450,6 +450,7 @@ private:
     bool Tick() {
         const size_t before = g_world.events.size();
         FireDue();
+        DeliverSessionAnswer();
         if (failed_) return false;
         readsThisTick_ = 0;
         restartJustMade_ = resumeFailedThisTick_ = false;
@@ -536,7 +537,10 @@ private:
     // a new run of the program starts with a fresh stand-in.
     void ConnectWorld() {
         g_world.beforeProbe = [this](int) { Step(); };
-        g_world.duringPause = [this] { SessionInWait(); };
+        g_world.duringPause = [this] {
+            DeliverSessionAnswer();
+            SessionInWait();
+        };
         g_world.beforeDataFileRead = [this](int) { ReadStep(); };
         g_world.beforeProgramLookup = [this] { Step(); };
         g_world.onLaunch = [this] { return OnLaunch(false); };
@@ -561,6 +565,7 @@ private:
         g_world.serverStartRoleTaken = mode != Mode::CrashWatch;
         programStartedAt_ = g_world.nowMs;
         started_ = startedByOperator_ = sessionQueried_ = sessionEnded_ = false;
+        sessionAnswer_ = {};  // an answer still to come went with the program it was for
         ended_ = operatorSaidNo_ = switchToBackup_ = programSaidInSpell_ = resumeFailureSaid_ = false;
         saidClosingWithWindows_ = false;
         readableReadsInARow_ = 0;
@@ -625,17 +630,25 @@ private:
         OnSessionEnding();
         RecordOwedRestartBeforeSessionEnds();
         sessionQueried_ = true;
-        At(g_world.nowMs + Between(0, 3 * kSecond), ends ? "the session ends" : "the log-off is cancelled",
-           [this, ends] {
-               sessionQueried_ = false;
-               if (ends) {
-                   sessionEnded_ = true;
-                   OnSessionEnded();
-               } else {
-                   g_world.windowsEndsSessionAt = kNever;
-                   OnSessionEndCancelled();
-               }
-           });
+        sessionAnswer_ = {true, g_world.nowMs + Between(0, 3 * kSecond), ends};
+    }
+
+    // Windows ends the session, or cancels its end, by a message sent to the
+    // program: it is taken only where the program answers, in a pause or
+    // between ticks, never in the middle of another call.
+    void DeliverSessionAnswer() {
+        if (!sessionAnswer_.pending || g_world.nowMs < sessionAnswer_.at) return;
+        sessionAnswer_.pending = false;
+        sessionQueried_ = false;
+        if (sessionAnswer_.ends) {
+            Trace("world: the session ends");
+            sessionEnded_ = true;
+            OnSessionEnded();
+        } else {
+            Trace("world: the log-off is cancelled");
+            g_world.windowsEndsSessionAt = kNever;
+            OnSessionEndCancelled();
+        }
     }
 
     // Windows asks whether the session may end, and ends it or not a while
@@ -658,16 +671,7 @@ private:
             Trace("world: the owed restart is known");
         }
         sessionQueried_ = true;
-        At(g_world.nowMs + afterMs, ends ? "the session ends" : "the log-off is cancelled", [this, ends] {
-            sessionQueried_ = false;
-            if (ends) {
-                sessionEnded_ = true;
-                OnSessionEnded();
-            } else {
-                g_world.windowsEndsSessionAt = kNever;
-                OnSessionEndCancelled();
-            }
-        });
+        sessionAnswer_ = {true, g_world.nowMs + afterMs, ends};
     }
 
     // A spell in which another program holds the data file, or rewrites it.
@@ -1299,6 +1303,11 @@ private:
     int64_t ourStartsFailUntil_ = 0;  // a spell in which a backup monitor cannot be started
     bool resumeFailedThisTick_ = false, resumeFailureSaid_ = false;
     bool saidClosingWithWindows_ = false;  // the program wrote its line for the session's end
+    struct SessionAnswer {
+        bool pending = false;
+        int64_t at = 0;  // not before this moment
+        bool ends = false;
+    } sessionAnswer_;
     Met met_;
 
     bool started_ = false, startedByOperator_ = false, sessionQueried_ = false, sessionEnded_ = false;
