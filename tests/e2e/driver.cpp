@@ -444,23 +444,45 @@ int EndSession(const char* step) {
     return 0;
 }
 
-// Presses a dialog button, then waits until the program takes no message for
-// a second (busy with what the button began) or its dialog has gone; prints
-// which. Nothing else is done meanwhile, so the caller acts at once after.
-int ClickUntilBusy(int id, double seconds) {
+// The status dialog's clock, as each tick sets it; "" while there is no dialog.
+std::string ClockText() {
+    HWND dialog = FindDialog(kDialogCaption);
+    char text[32] = "";
+    if (dialog != nullptr) GetDlgItemTextA(dialog, 1003, text, sizeof text);
+    return text;
+}
+
+// Presses a dialog button, waits until the data file's RACS AUTOSTARTOCCURED
+// reads "1" (Restart now marks it just before its wait for the old server),
+// then watches the clock for up to the given seconds. No tick runs inside the
+// wait, so the clock stands still for as long as it lasts: prints when the
+// mark was seen, and how long the clock then stood still ("changed=1" when it
+// moved again within the watch). Done here, in one process, so that no start
+// of a helper comes between the click and the watch.
+int ClickThenClock(int id, const char* dataFile, double seconds, double watchSeconds) {
     if (Click(id) != 0) return 1;
-    const char* state = nullptr;
-    WaitUntil(
-        [&state] {
-            HWND dialog = FindDialog(kDialogCaption);
-            DWORD_PTR result;
-            if (dialog == nullptr) state = "gone";
-            else if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) state = "busy";
-            return state != nullptr;
+    const bool marked = WaitUntil(
+        [dataFile] {
+            char value[16] = "";
+            GetPrivateProfileStringA("RACS", "AUTOSTARTOCCURED", "", value, sizeof value, dataFile);
+            return std::strcmp(value, "1") == 0;
         },
-        seconds);
-    if (state == nullptr) return 1;
-    std::printf("%s=1\n", state);
+        seconds, 10);
+    if (!marked) return 1;
+    const DWORD markedAt = GetTickCount();
+    // A look that finds no dialog (missed by a loaded machine's window search)
+    // reads no clock.
+    std::string clock = ClockText();
+    bool changed = false;
+    WaitUntil(
+        [&] {
+            const std::string now = ClockText();
+            if (clock.empty()) clock = now;
+            return changed = !now.empty() && now != clock;
+        },
+        watchSeconds, 20);
+    std::printf("marked_tick=%lu\nclock=%s\nstill_ms=%lu\nchanged=%d\n", static_cast<unsigned long>(markedAt),
+                clock.c_str(), static_cast<unsigned long>(GetTickCount() - markedAt), changed ? 1 : 0);
     return 0;
 }
 
@@ -596,7 +618,8 @@ int main(int argc, char** argv) {
     if (command == "close-all") return CloseAll();
     if (command == "end-session" && argc >= 3) return EndSession(argv[2]);
     if (command == "end-session-at-status" && argc >= 4) return EndSessionAtStatus(argv[2], std::atof(argv[3]));
-    if (command == "click-until-busy" && argc >= 4) return ClickUntilBusy(std::atoi(argv[2]), std::atof(argv[3]));
+    if (command == "click-then-clock" && argc >= 6)
+        return ClickThenClock(std::atoi(argv[2]), argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

@@ -747,11 +747,23 @@ def restart_now_without_server(w):
     check_equal(len(w.launches()), 1, "launches")
 
 
-def press_restart_now_and_see_it_wait(w):
-    """Presses Restart now and returns once the program has taken it and waits: its dialog
-    answers nothing for a second."""
-    rc, state = w.driver("click-until-busy", "3", "60")
-    check_equal((rc, state), (0, {"busy": "1"}), "the program waiting after Restart now")
+def windows_data_path(w):
+    return w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT"
+
+
+def press_restart_now_and_see_it_wait(w, p):
+    """Presses Restart now and returns once the program waits for the old server to go, with
+    the tick at which the driver saw the wait begun: the program has marked the data file, which
+    it does just before the wait, and its status dialog's clock, which every tick sets, stands
+    still for two seconds after that, since no tick comes inside the wait; nothing is launched
+    and the program runs on meanwhile."""
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), None, "AUTOSTARTOCCURED before Restart now")
+    rc, seen = w.driver("click-then-clock", "3", windows_data_path(w), "60", "2")
+    check_equal(rc, 0, "the mark of Restart now in the data file")
+    check_equal(seen.get("changed"), "0", f"the clock after the mark (it moved after {seen.get('still_ms')} ms)")
+    w.still_running(p)
+    check_equal(len(w.launches()), 1, "starts of the server while the program waits (only the old one)")
+    return int(seen["marked_tick"])
 
 
 @scenario
@@ -762,7 +774,7 @@ def restart_now_waits_for_closing_server(w):
     w.start_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
-    press_restart_now_and_see_it_wait(w)
+    press_restart_now_and_see_it_wait(w, p)
     check_equal(w.driver("close-server")[0], 0, "closing the stand-in while the program waits")
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the second launch")
@@ -774,20 +786,24 @@ def restart_now_waits_for_closing_server(w):
 
 @scenario
 def restart_now_server_stays(w):
+    """Restart now while the server stays: the program waits about 10 s for it to go, then
+    launches nothing and supervises on. No tick comes inside the wait, so the status dialog's
+    clock stands still from the program's mark in the data file, made just before the wait,
+    until the ticks come again after it."""
     w.write_data(waiting_data())
     w.start_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
-    clicked = time.monotonic()
-    w.driver("click", "3")
-    time.sleep(1)
-    rc, info = w.driver("responsive", "120")
-    check_equal(rc, 0, "dialog answers again")
-    waited = time.monotonic() - clicked
-    check(waited >= 9.5, f"the dialog answered {waited:.1f} s after the click, before the server wait ended")
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), None, "AUTOSTARTOCCURED before Restart now")
+    rc, seen = w.driver("click-then-clock", "3", windows_data_path(w), "60", "120")
+    check_equal((rc, seen.get("changed")), (0, "1"), "the mark, then the clock going again after the wait")
+    still = int(seen["still_ms"])
+    print(f"   the clock stood still for {still} ms after the mark", flush=True)
+    check(still >= 9500, f"the clock moved {still} ms after the mark, before the wait for the server ended")
     w.still_running(p)
     check_equal(len(w.launches()), 1, "launches (only the running server)")
     check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log (no restart on request)")
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
 
@@ -1794,7 +1810,7 @@ def restart_now_waits_for_a_lingering_program(w):
     w.driver("dialog", "60")
     check_equal(w.driver("close-server")[0], 0, "closing the stand-in's window")
     w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
-    press_restart_now_and_see_it_wait(w)
+    press_restart_now_and_see_it_wait(w, p)
     os.remove(w.path("linger.flag"))
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
