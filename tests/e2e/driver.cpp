@@ -518,39 +518,64 @@ int EndSessionAtStatus(const char* prefix, double seconds) {
 }
 
 // Sends a message to the main window every 200 ms for the given time, or
-// until a release file comes, and prints the longest wait for its answer:
-// "null" sends WM_NULL; "query" asks whether the session may end and cancels
-// the end at once, as a log-off that another program vetoed would, so
-// supervision goes on.
+// until a release file comes: "null" sends WM_NULL; "query" asks whether the
+// session may end and cancels the end at once, as a log-off that another
+// program vetoed would, so supervision goes on. Started before the program,
+// it waits for the main window ("looking=1" once it runs, "sending=1" once it
+// has found the window). Prints each answer as "answer=<tick sent>|<ms to the
+// answer>|<result>" (a query adds "|<ms to the cancel's answer>"), the longest,
+// and how it ended: released, expired, "main_gone=<tick>" when the program's
+// window has gone, or "unanswered=<tick sent>" when a message was not
+// answered within 20 s while the window was there.
 int AnswerTimes(double seconds, const char* what, const char* releaseFile) {
     const bool query = std::strcmp(what, "query") == 0;
+    std::printf("looking=1\n");
+    std::fflush(stdout);
+    HWND main = WaitFor([] { return MainWindow(); }, seconds);
+    if (main == nullptr) return 1;
     // The first message between two processes sets things up on both sides: not counted.
     DWORD_PTR ignored = 0;
-    if (HWND main = MainWindow()) SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    std::printf("sending=1\n");
+    std::fflush(stdout);
     const DWORD start = GetTickCount();
     DWORD longest = 0;
     unsigned long answers = 0;
     bool released = false;
+    bool ended = false;  // the window gone, or a message unanswered
     while (GetTickCount() - start < seconds * 1000 && !(released = Released(releaseFile))) {
-        HWND main = MainWindow();
-        if (main == nullptr) break;
         DWORD_PTR result = 0;
         const DWORD sent = GetTickCount();
-        if (!SendMessageTimeoutA(main, query ? WM_QUERYENDSESSION : WM_NULL, 0, query ? ENDSESSION_LOGOFF : 0,
-                                 SMTO_NORMAL, 20000, &result))
-            break;
+        bool answered = MainWindow() == main &&
+                        SendMessageTimeoutA(main, query ? WM_QUERYENDSESSION : WM_NULL, 0,
+                                            query ? ENDSESSION_LOGOFF : 0, SMTO_NORMAL, 20000, &result);
         const DWORD waited = GetTickCount() - sent;
-        if (query) SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &result);
+        DWORD cancelled = 0;
+        if (answered && query) {
+            DWORD_PTR ignoredResult = 0;
+            const DWORD cancelSent = GetTickCount();
+            answered = SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                                           &ignoredResult);
+            cancelled = GetTickCount() - cancelSent;
+        }
+        if (!answered) {
+            // A program that has ended answers nothing: that is no failure to answer.
+            std::printf(IsWindow(main) ? "unanswered=%lu\n" : "main_gone=%lu\n", static_cast<unsigned long>(sent));
+            ended = true;
+            break;
+        }
+        std::printf("answer=%lu|%lu|%lu", static_cast<unsigned long>(sent), static_cast<unsigned long>(waited),
+                    static_cast<unsigned long>(result));
+        if (query) std::printf("|%lu", static_cast<unsigned long>(cancelled));
+        std::printf("\n");
+        std::fflush(stdout);  // read by the scenario as they come
         longest = waited > longest ? waited : longest;
-        // When a slow answer came tells what the program was doing.
-        if (waited >= 500)
-            std::printf("slow=%lu ms after %lu ms\n", static_cast<unsigned long>(waited),
-                        static_cast<unsigned long>(sent - start));
         ++answers;
         Sleep(200);
     }
     std::printf("answers=%lu\nlongest_ms=%lu\n", answers, static_cast<unsigned long>(longest));
-    if (releaseFile != nullptr) std::printf(released ? "released=1\n" : "expired=1\n");
+    if (released) std::printf("released=1\n");
+    else if (releaseFile != nullptr && !ended) std::printf("expired=1\n");
     return answers > 0 ? 0 : 1;
 }
 
