@@ -444,23 +444,45 @@ int EndSession(const char* step) {
     return 0;
 }
 
-// Presses a dialog button, then waits until the program takes no message for
-// a second (busy with what the button began) or its dialog has gone; prints
-// which. Nothing else is done meanwhile, so the caller acts at once after.
-int ClickUntilBusy(int id, double seconds) {
+// The status dialog's clock, as each tick sets it; "" while there is no dialog.
+std::string ClockText() {
+    HWND dialog = FindDialog(kDialogCaption);
+    char text[32] = "";
+    if (dialog != nullptr) GetDlgItemTextA(dialog, 1003, text, sizeof text);
+    return text;
+}
+
+// Presses a dialog button, waits until the data file's RACS AUTOSTARTOCCURED
+// reads "1" (Restart now marks it just before its wait for the old server),
+// then watches the clock for up to the given seconds. No tick runs inside the
+// wait, so the clock stands still for as long as it lasts: prints when the
+// mark was seen, and how long the clock then stood still ("changed=1" when it
+// moved again within the watch). Done here, in one process, so that no start
+// of a helper comes between the click and the watch.
+int ClickThenClock(int id, const char* dataFile, double seconds, double watchSeconds) {
     if (Click(id) != 0) return 1;
-    const char* state = nullptr;
-    WaitUntil(
-        [&state] {
-            HWND dialog = FindDialog(kDialogCaption);
-            DWORD_PTR result;
-            if (dialog == nullptr) state = "gone";
-            else if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) state = "busy";
-            return state != nullptr;
+    const bool marked = WaitUntil(
+        [dataFile] {
+            char value[16] = "";
+            GetPrivateProfileStringA("RACS", "AUTOSTARTOCCURED", "", value, sizeof value, dataFile);
+            return std::strcmp(value, "1") == 0;
         },
-        seconds);
-    if (state == nullptr) return 1;
-    std::printf("%s=1\n", state);
+        seconds, 10);
+    if (!marked) return 1;
+    const DWORD markedAt = GetTickCount();
+    // A look that finds no dialog (missed by a loaded machine's window search)
+    // reads no clock.
+    std::string clock = ClockText();
+    bool changed = false;
+    WaitUntil(
+        [&] {
+            const std::string now = ClockText();
+            if (clock.empty()) clock = now;
+            return changed = !now.empty() && now != clock;
+        },
+        watchSeconds, 20);
+    std::printf("marked_tick=%lu\nclock=%s\nstill_ms=%lu\nchanged=%d\n", static_cast<unsigned long>(markedAt),
+                clock.c_str(), static_cast<unsigned long>(GetTickCount() - markedAt), changed ? 1 : 0);
     return 0;
 }
 
@@ -496,39 +518,64 @@ int EndSessionAtStatus(const char* prefix, double seconds) {
 }
 
 // Sends a message to the main window every 200 ms for the given time, or
-// until a release file comes, and prints the longest wait for its answer:
-// "null" sends WM_NULL; "query" asks whether the session may end and cancels
-// the end at once, as a log-off that another program vetoed would, so
-// supervision goes on.
+// until a release file comes: "null" sends WM_NULL; "query" asks whether the
+// session may end and cancels the end at once, as a log-off that another
+// program vetoed would, so supervision goes on. Started before the program,
+// it waits for the main window ("looking=1" once it runs, "sending=1" once it
+// has found the window). Prints each answer as "answer=<tick sent>|<ms to the
+// answer>|<result>" (a query adds "|<ms to the cancel's answer>"), the longest,
+// and how it ended: released, expired, "main_gone=<tick>" when the program's
+// window has gone, or "unanswered=<tick sent>" when a message was not
+// answered within 20 s while the window was there.
 int AnswerTimes(double seconds, const char* what, const char* releaseFile) {
     const bool query = std::strcmp(what, "query") == 0;
+    std::printf("looking=1\n");
+    std::fflush(stdout);
+    HWND main = WaitFor([] { return MainWindow(); }, seconds);
+    if (main == nullptr) return 1;
     // The first message between two processes sets things up on both sides: not counted.
     DWORD_PTR ignored = 0;
-    if (HWND main = MainWindow()) SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &ignored);
+    std::printf("sending=1\n");
+    std::fflush(stdout);
     const DWORD start = GetTickCount();
     DWORD longest = 0;
     unsigned long answers = 0;
     bool released = false;
+    bool ended = false;  // the window gone, or a message unanswered
     while (GetTickCount() - start < seconds * 1000 && !(released = Released(releaseFile))) {
-        HWND main = MainWindow();
-        if (main == nullptr) break;
         DWORD_PTR result = 0;
         const DWORD sent = GetTickCount();
-        if (!SendMessageTimeoutA(main, query ? WM_QUERYENDSESSION : WM_NULL, 0, query ? ENDSESSION_LOGOFF : 0,
-                                 SMTO_NORMAL, 20000, &result))
-            break;
+        bool answered = MainWindow() == main &&
+                        SendMessageTimeoutA(main, query ? WM_QUERYENDSESSION : WM_NULL, 0,
+                                            query ? ENDSESSION_LOGOFF : 0, SMTO_NORMAL, 20000, &result);
         const DWORD waited = GetTickCount() - sent;
-        if (query) SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &result);
+        DWORD cancelled = 0;
+        if (answered && query) {
+            DWORD_PTR ignoredResult = 0;
+            const DWORD cancelSent = GetTickCount();
+            answered = SendMessageTimeoutA(main, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000,
+                                           &ignoredResult);
+            cancelled = GetTickCount() - cancelSent;
+        }
+        if (!answered) {
+            // A program that has ended answers nothing: that is no failure to answer.
+            std::printf(IsWindow(main) ? "unanswered=%lu\n" : "main_gone=%lu\n", static_cast<unsigned long>(sent));
+            ended = true;
+            break;
+        }
+        std::printf("answer=%lu|%lu|%lu", static_cast<unsigned long>(sent), static_cast<unsigned long>(waited),
+                    static_cast<unsigned long>(result));
+        if (query) std::printf("|%lu", static_cast<unsigned long>(cancelled));
+        std::printf("\n");
+        std::fflush(stdout);  // read by the scenario as they come
         longest = waited > longest ? waited : longest;
-        // When a slow answer came tells what the program was doing.
-        if (waited >= 500)
-            std::printf("slow=%lu ms after %lu ms\n", static_cast<unsigned long>(waited),
-                        static_cast<unsigned long>(sent - start));
         ++answers;
         Sleep(200);
     }
     std::printf("answers=%lu\nlongest_ms=%lu\n", answers, static_cast<unsigned long>(longest));
-    if (releaseFile != nullptr) std::printf(released ? "released=1\n" : "expired=1\n");
+    if (released) std::printf("released=1\n");
+    else if (releaseFile != nullptr && !ended) std::printf("expired=1\n");
     return answers > 0 ? 0 : 1;
 }
 
@@ -596,7 +643,8 @@ int main(int argc, char** argv) {
     if (command == "close-all") return CloseAll();
     if (command == "end-session" && argc >= 3) return EndSession(argv[2]);
     if (command == "end-session-at-status" && argc >= 4) return EndSessionAtStatus(argv[2], std::atof(argv[3]));
-    if (command == "click-until-busy" && argc >= 4) return ClickUntilBusy(std::atoi(argv[2]), std::atof(argv[3]));
+    if (command == "click-then-clock" && argc >= 6)
+        return ClickThenClock(std::atoi(argv[2]), argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "unknown command %s\n", command.c_str());
     return 2;
 }

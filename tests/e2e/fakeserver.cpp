@@ -12,9 +12,11 @@
 //   hang_on_flag    1: while a file hang.flag lies beside it, its window
 //                   thread sleeps and takes no message, as a hung server (0)
 // Each start appends "start|<tick>|<command line>|<current directory>" to
-// launches.txt beside it, "gone|<tick>" when its window has closed and
-// "exit|<tick>" just before the program ends (<tick> is GetTickCount, which
-// all processes share); "hung|<tick>" and "answering|<tick>" around a hang.
+// launches.txt beside it, "window|<tick>" just before its window is made (so
+// no one finds the window before the record), "gone|<tick>" when its window
+// has closed and "exit|<tick>" just before the program ends (<tick> is
+// GetTickCount, which all processes share); "hung|<tick>" and
+// "answering|<tick>" around a hang.
 #include <windows.h>
 
 #include <cstdio>
@@ -131,6 +133,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     wc.hInstance = instance;
     wc.lpszClassName = "Velmora_Server_Class";
     RegisterClassA(&wc);
+    RecordTick("window");
     HWND window = CreateWindowExA(0, wc.lpszClassName, "Stand-in fax server", WS_OVERLAPPEDWINDOW,
                                   400, 300, 300, 120, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;

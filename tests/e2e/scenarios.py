@@ -748,11 +748,23 @@ def restart_now_without_server(w):
     check_equal(len(w.launches()), 1, "launches")
 
 
-def press_restart_now_and_see_it_wait(w):
-    """Presses Restart now and returns once the program has taken it and waits: its dialog
-    answers nothing for a second."""
-    rc, state = w.driver("click-until-busy", "3", "60")
-    check_equal((rc, state), (0, {"busy": "1"}), "the program waiting after Restart now")
+def windows_data_path(w):
+    return w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT"
+
+
+def press_restart_now_and_see_it_wait(w, p):
+    """Presses Restart now and returns once the program waits for the old server to go, with
+    the tick at which the driver saw the wait begun: the program has marked the data file, which
+    it does just before the wait, and its status dialog's clock, which every tick sets, stands
+    still for two seconds after that, since no tick comes inside the wait; nothing is launched
+    and the program runs on meanwhile."""
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), None, "AUTOSTARTOCCURED before Restart now")
+    rc, seen = w.driver("click-then-clock", "3", windows_data_path(w), "60", "2")
+    check_equal(rc, 0, "the mark of Restart now in the data file")
+    check_equal(seen.get("changed"), "0", f"the clock after the mark (it moved after {seen.get('still_ms')} ms)")
+    w.still_running(p)
+    check_equal(len(w.launches()), 1, "starts of the server while the program waits (only the old one)")
+    return int(seen["marked_tick"])
 
 
 @scenario
@@ -763,7 +775,7 @@ def restart_now_waits_for_closing_server(w):
     w.start_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
-    press_restart_now_and_see_it_wait(w)
+    press_restart_now_and_see_it_wait(w, p)
     check_equal(w.driver("close-server")[0], 0, "closing the stand-in while the program waits")
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the second launch")
@@ -775,20 +787,24 @@ def restart_now_waits_for_closing_server(w):
 
 @scenario
 def restart_now_server_stays(w):
+    """Restart now while the server stays: the program waits about 10 s for it to go, then
+    launches nothing and supervises on. No tick comes inside the wait, so the status dialog's
+    clock stands still from the program's mark in the data file, made just before the wait,
+    until the ticks come again after it."""
     w.write_data(waiting_data())
     w.start_server()
     p = w.start_app("/B")
     w.driver("dialog", "60")
-    clicked = time.monotonic()
-    w.driver("click", "3")
-    time.sleep(1)
-    rc, info = w.driver("responsive", "120")
-    check_equal(rc, 0, "dialog answers again")
-    waited = time.monotonic() - clicked
-    check(waited >= 9.5, f"the dialog answered {waited:.1f} s after the click, before the server wait ended")
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), None, "AUTOSTARTOCCURED before Restart now")
+    rc, seen = w.driver("click-then-clock", "3", windows_data_path(w), "60", "120")
+    check_equal((rc, seen.get("changed")), (0, "1"), "the mark, then the clock going again after the wait")
+    still = int(seen["still_ms"])
+    print(f"   the clock stood still for {still} ms after the mark", flush=True)
+    check(still >= 9500, f"the clock moved {still} ms after the mark, before the wait for the server ended")
     w.still_running(p)
     check_equal(len(w.launches()), 1, "launches (only the running server)")
     check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"]], "log (no restart on request)")
     w.driver("post-main", "close")
     check_equal(w.wait_exit(p), 0, "exit code")
 
@@ -1550,11 +1566,19 @@ def restart_now_retries_held_program(w):
     check_full_path_launch(w, w.launches()[0])
 
 
+MESSAGE_NAMES = {"null": "WM_NULL", "query": "WM_QUERYENDSESSION"}
+
+
 def answer_times(w, what):
-    """Starts the driver sending messages to the main window until longest_answer reads it."""
+    """Starts the driver sending messages to the main window ("null": WM_NULL; "query": the
+    log-off question, its end cancelled at once) until released, or until the program has gone;
+    returns once the driver runs. Started before the program, it waits for its window."""
     name = release_file(w)
     helper = w.start_helper("answer-times", UNTIL_RELEASED, what, name)
     helper.release_path = os.path.join(w.root, name)
+    helper.what = what
+    w.wait_until(lambda: w.helper_output_so_far(helper) or helper.poll() is not None, 120, "the driver to run")
+    check_equal(w.helper_output_so_far(helper).splitlines()[:1], ["looking=1"], f"the driver sending {what}")
     return helper
 
 
@@ -1566,18 +1590,50 @@ def emulated(w):
     return int.from_bytes(image[pe + 4:pe + 6], "little") == 0x14C
 
 
+def wait_sending(w, helper):
+    """Waits until the driver has found the main window and sends to it."""
+    w.wait_until(lambda: "sending=1" in w.helper_output_so_far(helper) or helper.poll() is not None, 120,
+                 "the driver to find the main window")
+    check("sending=1" in w.helper_output_so_far(helper), f"the driver sending {helper.what}: "
+          f"{w.helper_output_so_far(helper)!r}")
+
+
+def answered_since(w, helper, tick):
+    """How many of a running driver's messages sent at or after the tick have been answered."""
+    lines = output_so_far(helper.output_file).split("\n")[:-1]  # whole lines only
+    return sum(1 for line in lines if line.startswith("answer=") and at_or_after(int(line[7:].split("|")[0]), tick))
+
+
+def answers_of(w, helper, released):
+    """[(tick sent, ms to the answer, result, ms to the cancel's answer or None)] of every message
+    the driver sent, once it has ended: released by the scenario, or on its own when the program
+    had gone. A message left unanswered while the program's window was there fails."""
+    said = release(w, helper) if released else w.helper_output(helper)
+    name = MESSAGE_NAMES[helper.what]
+    answers, ending = [], {}
+    for line in said.splitlines():
+        key, _, value = line.partition("=")
+        if key == "answer":
+            fields = [int(field) for field in value.split("|")]
+            answers.append(tuple(fields) + (None,) * (4 - len(fields)))
+        else:
+            ending[key] = value
+    check("unanswered" not in ending, f"{name} sent at tick {ending.get('unanswered')} went unanswered")
+    check(released or "main_gone" in ending, f"the driver sending {name} ended otherwise: {ending}")
+    check(answers, f"no answers to {name}")
+    return answers, ending
+
+
 def longest_answer(w, helper, what):
     """The program must answer at once while its launches fail: well within the 10 to 12 s that
     a wait for a window that cannot come would block it (within 1 s; 5 s under emulation, where
     the failing shell launch alone takes seconds)."""
-    lines = release(w, helper).splitlines()
-    out = dict(line.split("=", 1) for line in lines if "=" in line and not line.startswith("slow="))
-    for line in lines:
-        if line.startswith("slow="):
-            print(f"   {what}: {line}", flush=True)
-    check("longest_ms" in out, f"no answers to {what}: {out}")
-    longest = int(out["longest_ms"])
-    print(f"   {out['answers']} answers to {what}, the longest after {longest} ms", flush=True)
+    answers, _ = answers_of(w, helper, released=True)
+    for sent, waited, _, _ in answers:
+        if waited >= 500:
+            print(f"   {what}: slow={waited} ms at tick {sent}", flush=True)
+    longest = max(waited for _, waited, _, _ in answers)
+    print(f"   {len(answers)} answers to {what}, the longest after {longest} ms", flush=True)
     bound = 5000 if emulated(w) else 1000
     check(longest < bound, f"{what} answered after {longest} ms while the program was held")
 
@@ -1795,11 +1851,165 @@ def restart_now_waits_for_a_lingering_program(w):
     w.driver("dialog", "60")
     check_equal(w.driver("close-server")[0], 0, "closing the stand-in's window")
     w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
-    press_restart_now_and_see_it_wait(w)
+    press_restart_now_and_see_it_wait(w, p)
     os.remove(w.path("linger.flag"))
     check_equal(w.wait_exit(p), 2, "exit code")
     w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
     check_second_launch_after_old_program(w)
+
+
+# ---------------------------------------------------------------- answers during the waits
+
+# A slow server's window comes this long after its start: well inside the 12 s that the
+# auto start and the crash watch wait for it after their launch (2 s, then 101 looks 100 ms
+# apart), so the wait ends with the window.
+SLOW_WINDOW_MS = 9000
+# The answer bound while the program waits, for both builds.
+ANSWER_BOUND_MS = 1000
+# The drivers send a message 200 ms after each answer: no longer stretch than this of a wait
+# goes unsampled, so that the answers tell of the whole wait.
+SAMPLED_EVERY_MS = 2500
+STARTED = "Autostart HAS started fax server successfully..."
+RESTARTED = "Autostart HAS restarted fax server successfully..."
+
+
+def start_answering(w):
+    """A driver sending WM_NULL and another asking whether the session may end, each every 200 ms;
+    started before the program when there is none yet."""
+    return [answer_times(w, "null"), answer_times(w, "query")]
+
+
+def waited_within(sent, waited, begin, end):
+    """How long of the wait from tick begin to tick end a message sent at tick sent, answered
+    waited ms later, was kept waiting for its answer (0 when the two do not meet)."""
+    answered = (sent + waited) & 0xFFFFFFFF
+    first = sent if at_or_after(sent, begin) else begin
+    last = answered if at_or_after(end, answered) else end
+    return round(seconds_between(first, last) * 1000) if at_or_after(last, first) else 0
+
+
+def check_answered_throughout(w, helper, wait, begin, end=None, released=True):
+    """While the program was in the named wait, from tick begin to tick end (the driver's last
+    message when none is given, one released while the program still waits), no message of the
+    driver's waited for its answer as long as the bound, counting a message sent before the wait
+    for the part of the wait it waited through; the first went before the wait began, and the
+    wait was sampled throughout. The log-off question is answered yes (never vetoed), and its
+    cancellation at once too."""
+    answers, ending = answers_of(w, helper, released)
+    name = MESSAGE_NAMES[helper.what]
+    end = answers[-1][0] if end is None else end
+    before = [a for a in answers if not at_or_after(a[0], begin)]
+    inside = [a for a in answers if at_or_after(a[0], begin) and at_or_after(end, a[0])]
+    # A question and its cancellation, the one sent as the other is answered.
+    waits = [waited_within(sent, waited, begin, end) for sent, waited, _, _ in answers]
+    waits += [waited_within((sent + waited) & 0xFFFFFFFF, cancel, begin, end)
+              for sent, waited, _, cancel in answers if cancel is not None]
+    longest = max(waits)
+    outside = max((a[1] for a in answers if a not in inside), default=None)
+    sent = ([before[-1][0]] if before else []) + [a[0] for a in inside] + [end]
+    gap = max(seconds_between(a, b) for a, b in zip(sent, sent[1:])) * 1000 if len(sent) > 1 else None
+    print(f"   {name}: {len(inside)} sent during {wait} ({seconds_between(begin, end):.1f} s), the longest "
+          f"kept waiting {longest} ms, at most {gap:.0f} ms apart; outside it the longest answered after "
+          f"{outside} ms", flush=True)
+    check(longest < ANSWER_BOUND_MS, f"{name} kept waiting {longest} ms for its answer during {wait}")
+    check(before, f"no {name} sent before {wait} began (the first at tick {answers[0][0]}, the wait at {begin})")
+    check(gap <= SAMPLED_EVERY_MS, f"{name} sent {gap:.0f} ms apart during {wait}: not sampled throughout")
+    if helper.what == "query":
+        check_equal({a[2] for a in answers}, {1}, "the answers to WM_QUERYENDSESSION (never a veto)")
+    return ending
+
+
+def window_tick(w):
+    """When the stand-in made its window: the record comes just before the window."""
+    ticks = [int(tick) for tick, in w.launch_records("window")]
+    check_equal(len(ticks), 1, "windows made by the stand-in")
+    return ticks[0]
+
+
+@scenario
+def auto_start_answers_while_it_waits_for_the_window(w):
+    """The auto start's wait for a slow server's window after its launch answers WM_NULL and the
+    log-off question at once throughout; the wait keeps its meaning: one launch, the success line
+    once the window has come, exit 1."""
+    w.configure_server(delay_ms=SLOW_WINDOW_MS)
+    helpers = start_answering(w)
+    p = w.start_app()
+    check_equal(w.wait_exit(p, 180), 1, "exit code")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], STARTED, CLOSING], "log")
+    launches = w.launches()
+    check_equal(len(launches), 1, "starts of the server")
+    launched, window = launches[0][0], window_tick(w)
+    print(f"   launch at tick {launched}, the window {seconds_between(launched, window):.1f} s later", flush=True)
+    for helper in helpers:
+        ending = check_answered_throughout(w, helper, "the wait for the window", launched, window, released=False)
+        # The program stays for the window: it was there for each message sent before it came.
+        check(at_or_after(int(ending["main_gone"]), window),
+              f"the program had gone at tick {ending['main_gone']}, before the window came at {window}")
+
+
+@scenario
+def crash_watch_answers_while_it_waits_for_the_window(w):
+    """The crash watch's wait for a slow server's window after its restart launch answers WM_NULL
+    and the log-off question at once throughout; the wait keeps its meaning: one launch, the
+    restart's lines, and its success line once the window has come."""
+    check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+    w.write_data("[FAXSERVERMAIN]\nVALIDCLOSEDOWN=0\n")
+    w.configure_server(delay_ms=SLOW_WINDOW_MS)
+    helpers = start_answering(w)
+    p = w.start_app("/P", events=True)
+    w.wait_until(lambda: RESTARTED in w.log_messages(), 180, "the success line")
+    # The record comes before the window: one read now tells whether the line came before it.
+    check(w.launch_records("window"), "the success line came before the server's window")
+    launches = w.launches()
+    check_equal(len(launches), 1, "starts of the server")
+    check_full_path_launch(w, launches[0])
+    launched, window = launches[0][0], window_tick(w)
+    print(f"   launch at tick {launched}, the window {seconds_between(launched, window):.1f} s later", flush=True)
+    for helper in helpers:
+        check_answered_throughout(w, helper, "the wait for the window", launched, window)
+    check_equal(w.log_messages(), [STARTUP["/P"], SUPERVISION["/P"],
+                                   "Autostart has identified improper fax server closedown...",
+                                   "Autostart is restarting fax server system...", RESTARTED], "log")
+    check_equal(w.data_keys().get("SAFETYSTART/RESTARTED"), "1", "RESTARTED")
+    w.still_running(p)
+    w.driver("post-main", "close")
+    check_equal(w.wait_exit(p), 0, "exit code")
+    w.check_events_follow_the_log(p)
+
+
+@scenario
+def restart_now_answers_while_it_waits_for_the_server_to_go(w):
+    """Restart now's wait for a closing server, its window there at the press, then closed, its
+    program staying a while after, answers WM_NULL and the log-off question at once throughout;
+    the wait keeps its meaning: one launch once the old program has ended, the line of the
+    restart on request, exit 2."""
+    w.write_data(waiting_data())
+    w.write(w.path("linger.flag"), "")
+    w.start_server(linger_on_flag=1)
+    w.configure_server()  # the restarted one runs for good
+    p = w.start_app("/B")
+    w.driver("dialog", "60")
+    nulls, queries = start_answering(w)
+    for helper in (nulls, queries):
+        wait_sending(w, helper)
+    marked = press_restart_now_and_see_it_wait(w, p)
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in's window while the program waits")
+    w.wait_until(lambda: w.server_gone_ticks(), 60, "the old window to go")
+    gone = w.server_gone_ticks()[0]
+    # Its program stays: the questions go on into that part of the wait too.
+    w.wait_until(lambda: answered_since(w, queries, gone) >= 3, 60, "questions answered after the window went")
+    # They end before the old program does: one answered but not yet cancelled when the wait
+    # finds the program gone keeps the launch back (nothing is started into an ending session),
+    # and Restart now does not come back to it.
+    check_answered_throughout(w, queries, "the wait for the old server", marked)
+    os.remove(w.path("linger.flag"))
+    check_equal(w.wait_exit(p), 2, "exit code")
+    w.wait_until(lambda: len(w.launches()) == 2, 60, "the launch")
+    check_second_launch_after_old_program(w)
+    check_answered_throughout(w, nulls, "the wait for the old server", marked, w.server_exit_ticks()[0],
+                              released=False)
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTART_ON_REQUEST], "log")
+    check_equal(owed_record(w), NO_RECORD, "the record after Restart now")
 
 
 @scenario
