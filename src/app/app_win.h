@@ -18,6 +18,11 @@ const UINT kSupervisionPeriodMs = 1000;
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A close or a press sent (not posted, as a click or taskkill would) while a
+// step of supervision waits: posted again, so that it is taken once that step
+// is over, never in the middle of it. True when it was.
+bool TakeAfterStep(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The close question, owned by the given window; true when answered Yes.
 bool AskCloseQuestion(HWND owner);
 

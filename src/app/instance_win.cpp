@@ -74,6 +74,7 @@ void ShowStatusDialog() {
     ShowWindow(g_statusDialog, SW_SHOWNORMAL);
     SetForegroundWindow(g_statusDialog);
 }
+
 bool StartBackupMonitor() {
     char program[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);

@@ -30,7 +30,8 @@ void RegisterMainWindowClass(HINSTANCE instance, const char* className) {
 }
 
 // Creates the hidden main window and the status dialog, then arms the timer;
-// nullptr when any of them cannot be made.
+// nullptr when the window or the timer cannot be made (without a dialog the
+// program still supervises, unseen).
 HWND InitInstance(HINSTANCE instance, const char* className, const char* title) {
     g_instance = instance;
     HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,

@@ -46,6 +46,12 @@ void OnCancelCommand(HWND window) {
 }
 }  // namespace
 
+bool TakeAfterStep(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!SupervisionStepUnderWay()) return false;
+    PostMessageA(window, message, wParam, lParam);
+    return true;
+}
+
 bool AskCloseQuestion(HWND owner) {
     return MessageBoxA(owner, kCloseQuestionText, kCloseQuestionCaption,
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -60,11 +66,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnSupervisionTick();
         return 0;
     case WM_CLOSE:
+        if (TakeAfterStep(window, message, wParam, lParam)) return 0;
+        OnCloseOrDestroy(window, true);
+        return 0;
     case WM_DESTROY:
-        OnCloseOrDestroy(window, message == WM_CLOSE);
+        OnCloseOrDestroy(window, false);
         return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL) {
+            if (TakeAfterStep(window, message, wParam, lParam)) return 0;
             OnCancelCommand(window);
             return 0;
         }

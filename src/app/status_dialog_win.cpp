@@ -7,6 +7,7 @@
 #include "files/log_messages.h"
 #include "resource.h"
 #include "supervision/owed_restart.h"
+#include "supervision/tick.h"
 
 HWND g_statusDialog = nullptr;
 
@@ -56,12 +57,13 @@ void OnCancel(HWND dialog) {
 
 }  // namespace
 
-INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
+        if (TakeAfterStep(dialog, message, wParam, lParam)) return TRUE;
         switch (LOWORD(wParam)) {
         case IDCANCEL:
             OnCancel(dialog);

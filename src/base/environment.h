@@ -32,7 +32,8 @@ uint32_t ReadTickCountMs();
 // Pauses the one thread for that long, still answering what is sent to the
 // program (a session's end, another program's message) and painting its
 // windows, so that it never looks frozen. Nothing posted is taken meanwhile:
-// no tick, click or close comes inside a pause.
+// no tick, click or taskkill's close comes inside a pause (a close or a press
+// that is sent is put off by the app until the step is over).
 void PauseAnswering(uint32_t milliseconds);
 
 // False when the directory does not fit in capacity (buffer then holds "").

@@ -65,16 +65,23 @@ uint32_t ReadTickCountMs() { return GetTickCount(); }
 
 void PauseAnswering(uint32_t milliseconds) {
     const DWORD began = GetTickCount();
+    bool paints = true;
     for (;;) {
         // Sent messages are handled inside PeekMessageA itself; paints come
-        // back to be dispatched. A window that never validates stops asking
-        // after a bounded number, so the pause still ends on time.
+        // back to be dispatched. A window that keeps asking to be painted is
+        // left unpainted for the rest of the pause rather than spun on.
         MSG msg;
-        for (int i = 0; i < 64 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT); ++i)
+        int dispatched = 0;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | (paints ? PM_QS_PAINT : 0))) {
             DispatchMessageA(&msg);
+            if (++dispatched == 64) {
+                paints = false;
+                break;
+            }
+        }
         const DWORD passed = GetTickCount() - began;
         if (passed >= milliseconds) return;
-        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - passed, QS_SENDMESSAGE | QS_PAINT,
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds - passed, QS_SENDMESSAGE | (paints ? QS_PAINT : 0),
                                     MWMO_INPUTAVAILABLE);
     }
 }

@@ -17,8 +17,8 @@ void AdvanceDay(char* day, size_t capacity, int32_t days) {
 
 // Floor division of a sum of up to three 32-bit terms by a positive divisor,
 // term by term, in 32-bit arithmetic: a 64-bit division would link libgcc's
-// long-division helpers into the 32-bit program, about 2 KB of its 45
-// (scripts/bench measures them).
+// long-division helpers into the 32-bit program (scripts/bench measures
+// what they weigh).
 struct Split {
     int32_t whole, rest;  // rest in [0, divisor)
 };

@@ -48,8 +48,9 @@ struct EarlierRead {
     ScheduleKeys keys;
 };
 
-// Owned by CheckScheduledRestart and the steps it calls; nothing else
-// changes it but the session's end, which may record from it.
+// Owned by CheckScheduledRestart and the steps it calls; the tick forgets
+// its earlier read on a tick that does not reach the check, and the
+// session's end records from it.
 struct ScheduledRestart {
     PendingLaunch launch;
     LastDue lastDue;

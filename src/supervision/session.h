@@ -12,8 +12,8 @@ void OnSessionEndCancelled();
 
 // While the session ends no server is started: not by the auto start, the
 // crash watch, the scheduled restart or Restart now. Their counters stay.
-// Windows is asked too: a log-off may begin while a wait keeps the query from
-// being handled.
+// Windows is asked too: a log-off begins before its query reaches the
+// program, which answers it only in a pause or between ticks.
 bool ServerStartsHeld();
 
 // True once the session has ended: a wait that answered its end stops, and

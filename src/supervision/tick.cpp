@@ -44,8 +44,9 @@ AutoStartVerdict JudgeAutoStartRead(const AutoStartRead& before, const AutoStart
 }
 
 namespace {
-// Owned by OnSupervisionTick: the warm-up and the crash check's cadence, for
-// the whole run.
+// Owned by the tick and the checks it calls: the warm-up and the crash
+// check's cadence, for the whole run, and whether a step (a tick, or Restart
+// now, which marks its own here) is under way.
 struct TickCounters {
     int32_t warmUp = -1;        // -1 at start, climbs to 10
     int32_t sinceCrashCheck = 0;  // crash watch ticks since the warm-up
@@ -331,8 +332,7 @@ void RunCrashCheck(const LocalTime& now) {
     // A proper close-down may owe a restart all the same.
     if (inputs.validCloseDown != 0) ResumeOwedRestart(read, now);
     // Found once: the counters stay, so the check comes again on the next tick.
-    const bool foundAgain = inputs.handle != 0 && inputs.validCloseDown == 0 && FoundAgain(inputs, programRuns);
-    switch (JudgeCrash(inputs, foundAgain, programRuns)) {
+    switch (JudgeCrash(inputs, FoundAgain(inputs, programRuns), programRuns)) {
     case CrashVerdict::LookAgain:
         return;
     case CrashVerdict::NothingToRestart:

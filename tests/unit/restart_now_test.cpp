@@ -111,16 +111,22 @@ TEST(RestartNow, ACrashFoundJustBeforeIsForgotten) {
 // asked for inside one (only by a sent message): one step at a time, the
 // other is not taken.
 TEST(RestartNow, OneStepAtATime) {
+    const std::vector<std::string> pressed = {"write RACS/AUTOSTARTOCCURED=1", kOnRequest,
+                                              "launch C:\\FAX\\FAXSERVER.EXE", "stoptimer", "destroydialog",
+                                              "quit 2"};
     struct Case {
         const char* what;
         RunMode mode;
         bool pressFirst;  // Restart now's wait, or else an auto start's wait for its window
         std::function<void()> inside;
+        std::vector<std::string> events;
     };
     const Case cases[] = {
-        {"a press inside Restart now's wait", RunMode::BackupMonitor, true, [] { RestartServerNow(); }},
-        {"a tick inside Restart now's wait", RunMode::AutoServerStart, true, [] { OnSupervisionTick(); }},
-        {"a press inside the auto start's wait", RunMode::AutoServerStart, false, [] { RestartServerNow(); }},
+        {"a press inside Restart now's wait", RunMode::BackupMonitor, true, [] { RestartServerNow(); }, pressed},
+        {"a tick inside Restart now's wait", RunMode::AutoServerStart, true, [] { OnSupervisionTick(); }, pressed},
+        {"a press inside the auto start's wait", RunMode::AutoServerStart, false, [] { RestartServerNow(); },
+         {"launch faxserver.exe", "log Autostart HAS started fax server successfully...", "stoptimer",
+          "log Autostart is now closing down...", "hidedialog", "quit 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,8 +148,6 @@ TEST(RestartNow, OneStepAtATime) {
             RunTicks(5);
         }
         EXPECT_GT(asked, 10);
-        EXPECT_EQ(g_world.Count("launch"), 1);
-        EXPECT_EQ(g_world.Count("log "), c.pressFirst ? 1 : 2);
-        EXPECT_EQ(g_world.Count("quit"), 1);
+        EXPECT_EQ(g_world.events, c.events);
     }
 }

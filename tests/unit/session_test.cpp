@@ -128,7 +128,8 @@ TEST(SessionEnding, PendingRetryHeldUntilTheSessionGoesOn) {
 }
 
 // The waits answer the system: a session that ends inside one ends the wait
-// there, and nothing more is launched, written or said after its line.
+// there, and nothing more is launched, written or said after its line, not
+// even for a window that comes right after.
 TEST(SessionEnding, AnEndInsideAWaitEndsTheWait) {
     struct Case {
         const char* wait;
@@ -137,23 +138,24 @@ TEST(SessionEnding, AnEndInsideAWaitEndsTheWait) {
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"the auto start's wait for its server's window", RunMode::AutoServerStart, [] {},
-         [] { RunTicks(10); }},
+        {"the auto start's wait for its server's window", RunMode::AutoServerStart,
+         [] { g_world.launchStartsServerAfterMs = 2500; }, [] { RunTicks(10); }},
         {"the crash watch's wait for its server's window", RunMode::PermanentMonitor,
          [] {
              g_world.registryHasHandle = true;
              g_world.registryHandle = 0x1234;
+             g_world.launchStartsServerAfterMs = 2500;
          },
          [] { RunTicks(40); }},
         {"Restart now's wait for the old server to go", RunMode::BackupMonitor,
-         [] { g_world.ServerRunsFromNow(); }, [] { RestartServerNow(); }},
+         [] { g_world.ServerClosesFromNow(3000); }, [] { RestartServerNow(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wait);
         ResetWorld(static_cast<int>(c.mode));
         c.setUp();
-        // Only the waits pause: the session ends 1.5 s into the wait.
-        g_world.beforeProbe = [](int) {
+        // Only the waits pause, and only there is the end handled: 1.5 s into the wait.
+        g_world.duringPause = [] {
             if (g_world.pausedMs >= 1500 && !SessionHasEnded()) {
                 OnSessionEnding();
                 OnSessionEnded();
