@@ -23,6 +23,9 @@ INT_PTR CALLBACK StatusDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 // is over, never in the middle of it. True when it was.
 bool TakeAfterStep(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// True once the loop has been asked to end (front_end_win.cpp).
+bool MessageLoopEnding();
+
 // The close question, owned by the given window; true when answered Yes.
 bool AskCloseQuestion(HWND owner);
 

@@ -7,7 +7,19 @@
 
 void StopSupervisionTimer() { KillTimer(g_mainWindow, kSupervisionTimerId); }
 
-void EndMessageLoop(int exitCode) { PostQuitMessage(exitCode); }
+namespace {
+bool g_loopEnding = false;
+}  // namespace
+
+// The first word on how the run ends stands: a close taken after a step that
+// ended the run (it was put off until then) changes neither the code nor the log.
+void EndMessageLoop(int exitCode) {
+    if (g_loopEnding) return;
+    g_loopEnding = true;
+    PostQuitMessage(exitCode);
+}
+
+bool MessageLoopEnding() { return g_loopEnding; }
 
 void ShowStatusLine(const char* text) { SetDlgItemTextA(g_statusDialog, IDC_STATUS_TEXT, text); }
 

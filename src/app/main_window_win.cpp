@@ -26,16 +26,14 @@ void OnCreate() {
 // Close and destroy alike: stop the timer and end the loop. A close asked
 // for from outside (taskkill without /F) is an operator's word: it is logged,
 // and a restart owed after an automatic close-down is given up with it. Said
-// once, however many closes arrive before the loop ends.
+// once: a close that comes once the loop is ending is not taken.
 void OnCloseOrDestroy(HWND window, bool operatorsWord) {
-    static bool closingOnRequest = false;
-    if (operatorsWord && !closingOnRequest) {
-        closingOnRequest = true;
+    if (operatorsWord) {
         WriteRestartLog(LogMessage::ClosingOnRequest);
         SettleOwedRestart();
     }
     KillTimer(window, kSupervisionTimerId);
-    PostQuitMessage(kExitWithoutStart);
+    EndMessageLoop(kExitWithoutStart);
 }
 
 void OnCancelCommand(HWND window) {
@@ -66,7 +64,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         OnSupervisionTick();
         return 0;
     case WM_CLOSE:
-        if (TakeAfterStep(window, message, wParam, lParam)) return 0;
+        if (TakeAfterStep(window, message, wParam, lParam) || MessageLoopEnding()) return 0;
         OnCloseOrDestroy(window, true);
         return 0;
     case WM_DESTROY:

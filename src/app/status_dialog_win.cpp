@@ -6,6 +6,7 @@
 #include "app/restart_now.h"
 #include "files/log_messages.h"
 #include "resource.h"
+#include "supervision/front_end.h"
 #include "supervision/owed_restart.h"
 #include "supervision/tick.h"
 
@@ -52,7 +53,7 @@ void OnCancel(HWND dialog) {
     WriteRestartLog(LogMessage::ClosedManually);
     SettleOwedRestart();
     DestroyWindow(dialog);
-    PostQuitMessage(0);
+    EndMessageLoop(kExitWithoutStart);
 }
 
 }  // namespace

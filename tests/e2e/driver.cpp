@@ -177,6 +177,19 @@ int PostToMain(int argc, char** argv) {
     return 1;
 }
 
+// Sends (not posts) WM_CLOSE to the main window, as a program that sends its
+// closes would; prints how long the answer took.
+int SendCloseToMain() {
+    HWND main = MainWindow();
+    if (main == nullptr) return 1;
+    const DWORD sent = GetTickCount();
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(main, WM_CLOSE, 0, 0, SMTO_NORMAL, 20000, &result)) return 1;
+    std::printf("sent_tick=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(sent),
+                static_cast<unsigned long>(GetTickCount() - sent));
+    return 0;
+}
+
 int Click(int id) {
     HWND dialog = FindDialog(kDialogCaption);
     if (dialog == nullptr) return 1;
@@ -621,6 +634,7 @@ int main(int argc, char** argv) {
     if (command == "question") return DescribeQuestion(argc >= 3 ? seconds : 10);
     if (command == "answer" && argc >= 3) return Answer(argv[2], argc >= 4 ? std::atof(argv[3]) : 10);
     if (command == "post-main") return PostToMain(argc, argv);
+    if (command == "send-close") return SendCloseToMain();
     if (command == "click" && argc >= 3) return Click(std::atoi(argv[2]));
     if (command == "close-box") return CloseBox();
     if (command == "registry") return Registry(argc, argv);

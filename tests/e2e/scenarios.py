@@ -1948,6 +1948,28 @@ def auto_start_answers_while_it_waits_for_the_window(w):
 
 
 @scenario
+def close_sent_during_the_wait_is_taken_after_it(w):
+    """A close sent (not posted) while the auto start waits for its server's window is answered at
+    once but taken only once the wait is over; by then the start has ended the run, so the close
+    changes neither the exit code nor the log."""
+    w.configure_server(delay_ms=SLOW_WINDOW_MS)
+    p = w.start_app()
+    w.wait_until(lambda: len(w.launches()) == 1, 120, "the launch")
+    time.sleep(2)
+    rc, out = w.driver("send-close")
+    check_equal(rc, 0, "sending the close")
+    answered = int(out.get("answered_ms", "99999"))
+    print(f"   the sent close answered after {answered} ms", flush=True)
+    check(answered < 1000, f"the sent close answered after {answered} ms, inside the wait")
+    check_equal(w.wait_exit(p, 180), 1, "exit code")
+    launched, sent, window = w.launches()[0][0], int(out["sent_tick"]), window_tick(w)
+    check(at_or_after(sent, launched) and at_or_after(window, sent),
+          f"the close was sent at tick {sent}, not between the launch at {launched} and the window at {window}")
+    check_equal(w.log_messages(), [STARTUP[""], SUPERVISION[""], STARTED, CLOSING], "log")
+    check_equal(len(w.launches()), 1, "starts of the server")
+
+
+@scenario
 def crash_watch_answers_while_it_waits_for_the_window(w):
     """The crash watch's wait for a slow server's window after its restart launch answers WM_NULL
     and the log-off question at once throughout; the wait keeps its meaning: one launch, the
