@@ -1,6 +1,8 @@
-// One instance per role: a named mutex in the session's namespace, and a
-// registered message by which a second copy asks the first to show itself.
+// One instance per role: a named mutex (the session's, or for the server-start
+// role every session's), and a registered message by which a second copy asks
+// the first to show itself.
 #include <windows.h>
+#include <sddl.h>
 
 #include "app/app_win.h"
 #include "app/instance.h"
@@ -8,9 +10,28 @@
 #include "supervision/other_copies.h"
 
 namespace {
-const char* const kRoleMutexNames[] = {"Local\\AUTOSTARTUP.CrashWatch",
-                                       "Local\\AUTOSTARTUP.ServerStart"};
+// Every user's copy may wait on a machine-wide role's mutex, and so find the
+// role taken; none may create it anew, which asks for full access: that says
+// ERROR_ACCESS_DENIED, a second copy too. Waiting is no write, so a mutex made
+// by an elevated copy opens for this from any integrity level.
+const char kEveryoneMayWait[] = "D:(A;;0x00100001;;;WD)";  // SYNCHRONIZE | MUTANT_QUERY_STATE, Everyone
 UINT g_showStatusMessage = 0;
+
+HANDLE CreateRoleMutex(Role role, DWORD* error) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    // Without it the mutex is made all the same, with the maker's default
+    // security: other users' copies are then denied even a wait, which still
+    // counts as taken.
+    if (IsRoleMachineWide(role) &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorA(kEveryoneMayWait, SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+    HANDLE mutex = CreateMutexA(descriptor != nullptr ? &attributes : nullptr, FALSE, RoleMutexName(role));
+    *error = GetLastError();
+    if (descriptor != nullptr) LocalFree(descriptor);
+    return mutex;
+}
 }  // namespace
 
 static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorAlreadyExists == ERROR_ALREADY_EXISTS,
@@ -18,13 +39,14 @@ static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorAlreadyExists =
 
 bool ClaimRole(Role role) {
     // Kept open until the process ends, which releases the claim.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, kRoleMutexNames[static_cast<int>(role)]);
-    return DecideRoleClaim(mutex != nullptr, GetLastError()) == RoleClaim::Run;
+    DWORD error = 0;
+    HANDLE mutex = CreateRoleMutex(role, &error);
+    return DecideRoleClaim(mutex != nullptr, error) == RoleClaim::Run;
 }
 
 namespace {
 bool RoleTaken(Role role) {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, kRoleMutexNames[static_cast<int>(role)]);
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, RoleMutexName(role));
     const DWORD error = GetLastError();
     if (mutex != nullptr) CloseHandle(mutex);
     return IsRoleTakenAfterOpen(mutex != nullptr, error);

@@ -4,6 +4,8 @@
 #include "app/command_line.h"
 #include "base/environment.h"
 #include "files/data_file.h"
+#include "files/data_file_read.h"
+#include "files/data_file_write.h"
 #include "files/log_messages.h"
 #include "supervision/fax_server.h"
 #include "supervision/front_end.h"
@@ -31,15 +33,39 @@ bool WaitForServerToGo() {
     return true;
 }
 
+// The server's mark, on the bytes of a whole read made for it. True once it
+// stands, or where there is no data file nor folder to mark.
+bool WriteRestartMark() {
+    DataFileRead read;
+    const DataFileState state = ReadDataFile(&read);
+    if (state != DataFileState::Readable && state != DataFileState::Missing) return false;
+    DataWrite mark = {};
+    AddKeyToWrite(&mark, kSectionRacs, kKeyAutoStartOccured, "1");
+    const DataWriteResult result = MakeDataWrite(mark, &read);
+    if (result != DataWriteResult::Written && result != DataWriteResult::NoFolder) return false;
+    NoteDataWriteHeld();
+    return true;
+}
+
 // The press itself, as one step of supervision.
 void RestartAsPressed() {
     if (ServerStartsHeld()) return;
-    WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
+    // Marked before the server is asked to go; a closing server may hold or
+    // rewrite its file meanwhile, so a mark that did not stand is made again
+    // once it has gone.
+    bool marked = WriteRestartMark();
     // Never start a second server beside one that will not go away.
     if (!WaitForServerToGo()) return;
     // The session may have begun to end during the wait; the wait's last look
     // found the program gone.
     if (ServerStartsHeld()) return;
+    if (!marked) marked = WriteRestartMark();
+    // The server would start without the mark it reads: nothing is started,
+    // and the button may be pressed again.
+    if (!marked) {
+        WriteRestartLog(LogMessage::DataFileUnwritable);
+        return;
+    }
     WriteRestartLog(LogMessage::RestartingOnRequest);
     const LaunchResult result = LaunchFullPathThroughOpenGate();
     // Not started: the program stays, and the button may be pressed again.

@@ -24,6 +24,7 @@ extern const char kKeyHwnd[];              // HWND
 extern const char kKeyRestartDue[];        // RESTARTDUE: an owed restart, "YYYY/MM/DD HH:MM"
 extern const char kKeyRestartDueHwnd[];    // RESTARTDUEHWND: the HWND published when it was recorded
 extern const char kKeyRestartDueUtc[];     // RESTARTDUEUTC: the same moment on the absolute clock (UTC)
+extern const char kKeyRestartDueBy[];      // RESTARTDUEBY: who recorded it, "<user SID>:<session>"
 
 // Read capacities, terminator included.
 const size_t kCapLastClose = 5;
@@ -35,6 +36,8 @@ const size_t kCapClosedTimeShown = 260;
 const size_t kCapHwnd = 512;
 const size_t kCapRestartDue = 32;
 const size_t kCapRestartDueHwnd = 32;
+// A SID's text is at most 184 characters; the session's number and the colon follow.
+const size_t kCapRestartDueBy = 200;
 // The largest capacity any key is read with: the most of a value one read keeps.
 const size_t kCapDataValueMax = 512;
 
@@ -62,6 +65,7 @@ enum DataKeyIndex {
     kDataRestartDue,
     kDataRestartDueHwnd,
     kDataRestartDueUtc,
+    kDataRestartDueBy,
     kDataKeyCount
 };
 
@@ -77,6 +81,10 @@ struct DataKeyValue {
 
 struct DataFileRead {
     DataFileState state;
+    // Which bytes the read found: a write is made only on a file that still
+    // holds them (a missing file: none, size 0).
+    uint64_t size;
+    uint64_t digest;
     DataKeyValue keys[kDataKeyCount];
 };
 
@@ -98,7 +106,27 @@ int32_t ReadDataInt(const DataFileRead& read, const char* section, const char* k
 // writes are skipped.
 void InitDataFilePath();
 
-void WriteDataString(const char* section, const char* key, const char* value);
-// Removes the key and its line from the file.
-void RemoveDataKey(const char* section, const char* key);
+// One key to write: its new value, or (value nullptr) its line removed.
+struct DataKeyEdit {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// What a write came to. Written: the file now holds every key as asked.
+// Busy: the file could not be opened or read alone (another program writes
+// or holds it). Changed: it no longer holds the bytes of the read the write
+// rests on, so the decision behind the write may be out of date. NoFolder:
+// there is no data file and no folder to make one in.
+enum class DataWriteResult { Written, Busy, Changed, NoFolder };
+
+// Writes every key of edits in one rewrite of the file, made only while it
+// holds the bytes basis read (a missing file, when basis found it missing),
+// through one handle that keeps other writers out meanwhile. Never a call that
+// reads the file again on its own, so another writer's keys are never lost to
+// a torn copy.
+// Once Written, basis names the new bytes, so that a further write on the
+// same decision may follow.
+DataWriteResult WriteDataKeys(DataFileRead* basis, const DataKeyEdit* edits, size_t count);
+// The platform's request to write a cached copy of the file to disk.
 void FlushDataFile();

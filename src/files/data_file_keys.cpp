@@ -20,3 +20,4 @@ const char kKeyHwnd[] = "HWND";
 const char kKeyRestartDue[] = "RESTARTDUE";
 const char kKeyRestartDueHwnd[] = "RESTARTDUEHWND";
 const char kKeyRestartDueUtc[] = "RESTARTDUEUTC";
+const char kKeyRestartDueBy[] = "RESTARTDUEBY";

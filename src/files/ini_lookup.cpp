@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "files/ini_edit.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const KeyRead kDataKeysRead[kDataKeyCount] = {
     {kFaxServerMain, kKeyValidCloseDown}, {kAutoClose, kKeyLastClose},      {kAutoClose, kKeyLastCloseTime},
     {kAutoClose, kKeyRestartPeriod},      {kAutoClose, kKeyLastStart},      {kAutoClose, kKeyLastStartDate},
     {kServer, kKeyHwnd},                  {kAutoClose, kKeyRestartDue},     {kAutoClose, kKeyRestartDueHwnd},
-    {kAutoClose, kKeyRestartDueUtc},
+    {kAutoClose, kKeyRestartDueUtc},      {kAutoClose, kKeyRestartDueBy},
 };
 
 
@@ -246,6 +247,8 @@ void BeginScan(DataFileScan* scan, DataFileRead* into) {
     for (bool& seen : scan->sectionSeen) seen = false;
     scan->key = -1;
     into->state = DataFileState::Readable;
+    into->size = 0;
+    into->digest = kDigestOfNothing;
     for (DataKeyValue& value : into->keys) {
         value.found = false;
         value.hasValue = false;
@@ -297,6 +300,8 @@ bool LookUpDataKeys(ReadDataChunk read, void* source, DataFileRead* into, uint64
         }
         if (got == 0) break;
         *bytes += got;
+        into->size += got;
+        into->digest = DigestBytes(into->digest, chunk, got);
         ScanBytes(&scan, chunk, got);
     }
     EndScan(&scan);

@@ -29,6 +29,8 @@ const LogMessageEntry kLogMessages[] = {
      "Autostart is resuming the restart after an automatic close-down..."},
     {LogMessage::ProgramWithoutWindow, 2031, EventType::Warning,
      "Autostart finds the fax server program running without its window - waiting..."},
+    {LogMessage::ServerInAnotherSession, 2032, EventType::Information,
+     "Autostart finds the fax server running in another session..."},
     {LogMessage::RestartingOnRequest, 2041, EventType::Information,
      "Autostart is restarting fax server system on request..."},
     {LogMessage::ServerNotResponding, 2051, EventType::Warning, "Autostart finds the fax server not responding..."},
@@ -41,6 +43,8 @@ const LogMessageEntry kLogMessages[] = {
     {LogMessage::ResumeFailedRetrying, 3013, EventType::Error, "Autostart could not resume the restart - retrying..."},
     {LogMessage::DataFileUnreadable, 3021, EventType::Error,
      "Autostart cannot read the fax server data file - waiting..."},
+    {LogMessage::DataFileUnwritable, 3022, EventType::Warning,
+     "Autostart cannot write the fax server data file - retrying..."},
     {LogMessage::TimerUnavailable, 3031, EventType::Error, "Autostart could not start its timer - closing down..."},
 };
 const size_t kLogMessageCount = sizeof kLogMessages / sizeof kLogMessages[0];

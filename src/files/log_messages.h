@@ -28,6 +28,7 @@ enum class LogMessage {
     RestartingAfterDelay,
     ResumingOwedRestart,
     ProgramWithoutWindow,
+    ServerInAnotherSession,
     RestartingOnRequest,
     ServerNotResponding,
     ServerRespondingAgain,
@@ -37,6 +38,7 @@ enum class LogMessage {
     RestartNowFailed,
     ResumeFailedRetrying,
     DataFileUnreadable,
+    DataFileUnwritable,
     TimerUnavailable,
     Count
 };

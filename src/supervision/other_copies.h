@@ -2,8 +2,8 @@
 // Declared here, implemented by the app's Windows edge (and by the tests' fake).
 #pragma once
 
-// True while a backup monitor or an auto start runs in this Windows session (its role
-// is taken).
+// True while a backup monitor or an auto start runs in any Windows session,
+// any user's (its role is taken): the one server is started by one copy.
 bool ServerStartRoleTaken();
 // True while a crash watch runs in this Windows session.
 bool CrashWatchRoleTaken();

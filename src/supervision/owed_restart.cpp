@@ -8,15 +8,18 @@
 #include "files/data_file_read.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
+#include "supervision/record_writer.h"
 #include "supervision/run_mode.h"
+#include "supervision/server_program.h"
 
 namespace {
 // Owned by this file: whether the file holds a record, as the last read or
-// write left it, and the record this process wrote (never written twice,
-// should the write not take).
+// write left it, and the record this process wrote, once a read showed it
+// (never written again then).
 struct OwedRecord {
     bool inFile;
     char written[kMomentTextCapacity];
+    bool awaitingRead;  // a write of it was made; the next read is to show it
     bool handleRead;
     char handle[kCapRestartDueHwnd];  // as the first read found it
 };
@@ -76,6 +79,7 @@ void ReadScheduleKeys(const DataFileRead& read, ScheduleKeys* keys) {
     ReadDataString(read, kSectionAutoClose, kKeyRestartDue, "", keys->record, sizeof keys->record);
     ReadDataString(read, kSectionAutoClose, kKeyRestartDueHwnd, "", keys->recordHwnd, sizeof keys->recordHwnd);
     ReadDataString(read, kSectionAutoClose, kKeyRestartDueUtc, "", keys->recordUtc, sizeof keys->recordUtc);
+    ReadDataString(read, kSectionAutoClose, kKeyRestartDueBy, "", keys->recordBy, sizeof keys->recordBy);
     ReadDataString(read, kSectionServer, kKeyHwnd, "", keys->hwnd, sizeof keys->hwnd);
 }
 
@@ -84,7 +88,7 @@ bool SameScheduleKeys(const ScheduleKeys& a, const ScheduleKeys& b) {
            std::strcmp(a.period, b.period) == 0 && std::strcmp(a.lastStart, b.lastStart) == 0 &&
            std::strcmp(a.lastStartDate, b.lastStartDate) == 0 && std::strcmp(a.record, b.record) == 0 &&
            std::strcmp(a.recordHwnd, b.recordHwnd) == 0 && std::strcmp(a.recordUtc, b.recordUtc) == 0 &&
-           std::strcmp(a.hwnd, b.hwnd) == 0;
+           std::strcmp(a.recordBy, b.recordBy) == 0 && std::strcmp(a.hwnd, b.hwnd) == 0;
 }
 
 bool IsKeyMissing(const char* text) { return text[0] == '\0' || std::strcmp(text, "NONE") == 0; }
@@ -159,9 +163,27 @@ bool IsOwedRestartDue(const OwedRestart& owed, const LocalTime& now, const Local
 }
 
 // The due moment goes into the data file, so that a reboot, a crash or a kill
-// of this program does not lose it. The handle first: a due moment without
-// its handle is no record.
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
+// of this program does not lose it: its handle, its absolute moment, who
+// wrote it, and its local moment, in one write.
+namespace {
+void BuildRecordWrite(const OwedRestart& owed, const ScheduleKeys& keys, const char* text, DataWrite* write) {
+    *write = {};
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueHwnd, keys.hwnd);
+    char universal[kMomentTextCapacity] = "";
+    if (owed.universalKnown) FormatMoment(owed.dueUniversal, universal);
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueUtc, universal[0] != '\0' ? universal : nullptr);
+    char sid[kCapRestartDueBy] = "";
+    char by[kCapRestartDueBy] = "";
+    // Without a user to name, the record names no one, as an older version's does.
+    if (ReadThisUserSid(sid, sizeof sid) && FormatRecordWriter(sid, ReadThisSessionId(), by, sizeof by))
+        AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueBy, by);
+    else
+        AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueBy, nullptr);
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDue, text);
+}
+}  // namespace
+
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read) {
     if (owed.fromRecord || owed.madeToday || IsNeverDue(owed.due) || g_runMode != RunMode::BackupMonitor)
         return;
     char text[kMomentTextCapacity];
@@ -169,36 +191,88 @@ void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys) {
     DueMoment check;
     if (!ParseMoment(text, &check) || std::strcmp(text, g_record.written) == 0) return;
     // A server started since the close-down owes nothing: a record of its
-    // handle would have its next proper close-down restarted. A program still
-    // closing without its window is the server that closed down.
-    if (std::strcmp(keys.hwnd, g_record.handle) != 0 || ProbeFaxServer()) return;
-    // The handle first, and the local moment last: until it stands, the
-    // others make no record.
-    WriteDataString(kSectionAutoClose, kKeyRestartDueHwnd, keys.hwnd);
-    char universal[kMomentTextCapacity] = "";
-    if (owed.universalKnown) FormatMoment(owed.dueUniversal, universal);
-    if (universal[0] != '\0')
-        WriteDataString(kSectionAutoClose, kKeyRestartDueUtc, universal);
-    else if (keys.recordUtc[0] != '\0')
-        RemoveDataKey(kSectionAutoClose, kKeyRestartDueUtc);
-    WriteDataString(kSectionAutoClose, kKeyRestartDue, text);
-    CopyText(g_record.written, sizeof g_record.written, text);
-    g_record.inFile = true;
+    // handle would have its next proper close-down restarted.
+    if (std::strcmp(keys.hwnd, g_record.handle) != 0) return;
+    DataWrite write;
+    BuildRecordWrite(owed, keys, text, &write);
+    if (DataWriteShown(write, *read)) {
+        CopyText(g_record.written, sizeof g_record.written, text);
+        g_record.inFile = true;
+        g_record.awaitingRead = false;
+        NoteDataWriteHeld();
+        return;
+    }
+    // Made, and lost since to another writer's older copy of the file.
+    if (g_record.awaitingRead) NoteDataWriteLost();
+    g_record.awaitingRead = false;
+    // The server's program still closing writes its file: the record waits
+    // until it has ended, so that neither write loses the other's keys.
+    if (ProbeFaxServer() || FaxServerProgramRuns()) return;
+    if (MakeDataWrite(write, read) == DataWriteResult::Written) {
+        g_record.inFile = true;
+        g_record.awaitingRead = true;
+    }
+}
+
+bool OwedRecordShown(const OwedRestart& owed) {
+    char text[kMomentTextCapacity];
+    FormatMoment(owed.due, text);
+    return std::strcmp(text, g_record.written) == 0;
 }
 
 void NoteOwedRecordRead(const ScheduleKeys& keys) {
-    g_record.inFile = keys.record[0] != '\0' || keys.recordUtc[0] != '\0';
+    g_record.inFile = keys.record[0] != '\0' || keys.recordUtc[0] != '\0' || keys.recordHwnd[0] != '\0' ||
+                      keys.recordBy[0] != '\0';
     if (g_record.handleRead) return;
     g_record.handleRead = true;
     CopyText(g_record.handle, sizeof g_record.handle, keys.hwnd);
 }
 
-void RemoveOwedRecord() {
-    if (!g_record.inFile) return;
-    RemoveDataKey(kSectionAutoClose, kKeyRestartDue);
-    RemoveDataKey(kSectionAutoClose, kKeyRestartDueHwnd);
-    RemoveDataKey(kSectionAutoClose, kKeyRestartDueUtc);
+void AddOwedRecordRemoval(DataWrite* write) {
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDue, nullptr);
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueHwnd, nullptr);
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueUtc, nullptr);
+    AddKeyToWrite(write, kSectionAutoClose, kKeyRestartDueBy, nullptr);
+}
+
+void NoteOwedRecordRemoved() {
     g_record.inFile = false;
+    g_record.awaitingRead = false;
+}
+
+namespace {
+const int kRemovalAttempts = 3;
+const uint32_t kRemovalPauseMs = 100;
+
+// One attempt: a whole read, the removal on its bytes, and a read to show it.
+bool TryRemovingRecord() {
+    DataWrite write = {};
+    AddOwedRecordRemoval(&write);
+    DataFileRead read;
+    ReadDataFile(&read);
+    if (DataWriteShown(write, read)) return true;
+    if (MakeDataWrite(write, &read) != DataWriteResult::Written) return false;
+    ReadDataFile(&read);
+    if (DataWriteShown(write, read)) return true;
+    NoteDataWriteLost();
+    return false;
+}
+}  // namespace
+
+bool RemoveOwedRecordNow(bool sayFailure) {
+    if (!g_record.inFile) return true;
+    for (int attempt = 0; attempt < kRemovalAttempts; ++attempt) {
+        if (attempt > 0) PauseAnswering(kRemovalPauseMs);
+        if (TryRemovingRecord()) {
+            NoteDataWriteHeld();
+            NoteOwedRecordRemoved();
+            return true;
+        }
+    }
+    // The record stands: whoever reads the log next must know why a restart
+    // may follow.
+    if (sayFailure) WriteRestartLog(LogMessage::DataFileUnwritable);
+    return false;
 }
 
 bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordText, size_t capacity) {
@@ -213,20 +287,15 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
 
 void SettleOwedRestart() {
     if (g_runMode == RunMode::PermanentMonitor) return;
-    // Looked at afresh: an operator may answer before the first read.
-    DataFileRead read;
-    const DataFileState state = ReadDataFile(&read);
-    char record[kCapRestartDue];
-    ReadDataString(read, kSectionAutoClose, kKeyRestartDue, "", record, sizeof record);
-    // A file that could not be read whole may hold it all the same.
-    if (record[0] != '\0' || state == DataFileState::Busy || state == DataFileState::Empty)
-        g_record.inFile = true;
-    RemoveOwedRecord();
+    // Looked at afresh: an operator may answer before the first read, and a
+    // file that could not be read whole may hold it all the same.
+    g_record.inFile = true;
+    RemoveOwedRecordNow(true);
 }
 
-void RemoveSettledRecord() {
+bool RemoveSettledRecord() {
     g_record.inFile = true;
-    RemoveOwedRecord();
+    return RemoveOwedRecordNow(false);
 }
 
 void ResetOwedRestart() { g_record = {}; }

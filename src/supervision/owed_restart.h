@@ -7,6 +7,7 @@
 
 #include "base/environment.h"
 #include "files/data_file.h"
+#include "files/data_file_write.h"
 #include "supervision/due_moment.h"
 #include "supervision/restart_schedule.h"
 
@@ -21,6 +22,7 @@ struct ScheduleKeys {
     char record[kCapRestartDue];         // "" when none
     char recordHwnd[kCapRestartDueHwnd];
     char recordUtc[kCapRestartDue];      // the record's moment on the absolute clock, "" when none
+    char recordBy[kCapRestartDueBy];     // who recorded it, "" when no one said (an older version)
     char hwnd[kCapRestartDueHwnd];
 };
 
@@ -65,14 +67,25 @@ bool RecordCounts(const ScheduleKeys& keys, const DueMoment& recorded, const Due
 bool RecordedUniversalMoment(const ScheduleKeys& keys, const DueMoment& recorded, DueMoment* universal);
 
 // The backup monitor records the due moment once two reads agree, for the
-// server that closed down: not while a server's window is there, nor once
-// the published handle differs from the one this process first read (a
-// server has run since). Nothing else records it.
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys);
+// server that closed down: not while a server's window or its program is
+// there (the program still closing writes its file), nor once the published
+// handle differs from the one this process first read (a server has run
+// since). Nothing else records it. The record counts as written only once a
+// read (read, the one its decision rests on) shows it; until then each call
+// writes it again on read's bytes (read then names the new bytes).
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read);
+// True once a read has shown the record of this due moment written.
+bool OwedRecordShown(const OwedRestart& owed);
 // Each read: whether the record is there, and the first read's handle.
 void NoteOwedRecordRead(const ScheduleKeys& keys);
-// The record leaves the file, when it is there.
-void RemoveOwedRecord();
+// The record's keys, removed, added to a write (when a read found it there).
+void AddOwedRecordRemoval(DataWrite* write);
+// The record is gone: a read showed the write that removed it.
+void NoteOwedRecordRemoved();
+// The record leaves the file now: written and read back, tried a few times.
+// True when a read showed it gone (or no record was there). sayFailure: the
+// program ends now, and a record that stands is said at once.
+bool RemoveOwedRecordNow(bool sayFailure);
 
 // True when the read records a restart still owed: the crash watch then
 // brings a backup monitor back for it, and the auto start makes it rather
@@ -85,8 +98,9 @@ bool IsRestartOwed(const DataFileRead& read, const LocalTime& now, char* recordT
 void SettleOwedRestart();
 
 // The crash watch found the server back after it resumed an owed restart,
-// with no backup monitor to settle it: the record leaves the data file.
-void RemoveSettledRecord();
+// with no backup monitor to settle it: the record leaves the data file. False
+// when a read did not show it gone: the next check tries again.
+bool RemoveSettledRecord();
 
 // Back to the state at process start (for the tests' fresh runs).
 void ResetOwedRestart();

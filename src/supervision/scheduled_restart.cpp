@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "files/data_file.h"
 #include "files/data_file_read.h"
+#include "files/data_file_write.h"
 #include "files/log_messages.h"
 #include "files/restart_log.h"
 #include "supervision/due_moment.h"
@@ -19,12 +20,25 @@
 namespace {
 
 // A restart whose launch did not start the server (the program held open by
-// a backup, or still running without its window) is tried again every few
-// ticks until it does.
+// a backup, or still running without its window), or whose marks could not
+// be written yet, is tried again every few ticks until a launch starts it.
 struct PendingLaunch {
     bool pending;
     LaunchRetry retry;
-    char day[5];  // the restart day, for LASTSTART once the launch starts the server
+    char day[5];  // the restart day, for LASTSTART once the server's window is there
+    char startTime[16];  // STARTUPDONE: the time of the first attempt
+    bool marksWritten;   // STARTUPDONE and AUTOSTARTOCCURED, written before any launch
+    bool attempted;      // a launch was made: only the first one's failure is said
+};
+
+// Our launch started the program. The keys that say the restart was made
+// wait for its window, so that they never race its start-up writes; the run
+// ends once a read shows them.
+struct AfterLaunch {
+    bool waiting;
+    LocalTime at;                 // when the launch was made: LASTSTARTDATE
+    int32_t ticksWithoutProgram;  // neither window nor program: the launch came to nothing
+    bool written;                 // the keys were written; the next read is to show them
 };
 
 // The restart as the last read that gave one worked it out: a file busy past
@@ -53,6 +67,7 @@ struct EarlierRead {
 // session's end records from it.
 struct ScheduledRestart {
     PendingLaunch launch;
+    AfterLaunch after;
     LastDue lastDue;
     WaitBegan waitBegan;
     EarlierRead earlierRead;
@@ -62,16 +77,20 @@ ScheduledRestart g_restart = {};
 const char kOverdueFileStatus[] = "Restart overdue - waiting for the data file...";
 const char kOverdueProgramStatus[] = "Restart overdue - Velmora's program still runs...";
 
+// A launched program shows in the process list within a second or so; one
+// seen neither with its window nor without it for this many ticks has ended.
+const int32_t kLaunchShowsTicks = 3;
+
 void AbortCheck(LogMessage line) {
     // Nothing is owed without a close time and a period.
-    RemoveOwedRecord();
+    RemoveOwedRecordNow(true);
     WriteRestartLog(line);
     CloseDownMainWindow();
 }
 
 // The server's window is there: the restart it was owed is not needed.
 void EndWithServerRunning() {
-    RemoveOwedRecord();
+    RemoveOwedRecordNow(true);
     HideStatusDialog();
     EndMessageLoop(kExitWithoutStart);
 }
@@ -89,18 +108,20 @@ void WaitForProgramToEnd() {
     ShowStatusLine(kOverdueProgramStatus);
 }
 
+void ArmPendingLaunch() {
+    g_restart.launch.pending = true;
+    ArmLaunchRetry(&g_restart.launch.retry);
+}
+
 // What a launch came to. Only a failure of the first attempt is logged: a
-// long backup must not fill the log. The restart counts as made, and is
-// recorded as made, only once a launch has started the program.
-void AfterLaunch(LaunchResult result, const LocalTime& now, bool firstAttempt) {
+// long backup must not fill the log. A launch that started the program waits
+// for its window before the restart is recorded as made.
+void AfterLaunchAttempt(LaunchResult result, const LocalTime& now) {
+    const bool firstAttempt = !g_restart.launch.attempted;
+    g_restart.launch.attempted = true;
     if (result == LaunchResult::Started) {
         g_restart.launch.pending = false;
-        char date[kLogDateCapacity];
-        FormatLogDate(now.year, now.month, now.day, date);
-        WriteDataString(kSectionAutoClose, kKeyLastStart, g_restart.launch.day);
-        WriteDataString(kSectionAutoClose, kKeyLastStartDate, date);
-        RemoveOwedRecord();
-        CloseDownAfterStart();
+        g_restart.after = {true, now, 0, false};
         return;
     }
     if (result == LaunchResult::ProgramRuns) {
@@ -110,31 +131,39 @@ void AfterLaunch(LaunchResult result, const LocalTime& now, bool firstAttempt) {
         // Past the restart time the status line says why nothing has happened.
         ShowStatusLine(kLaunchPendingStatus);
     }
-    g_restart.launch.pending = true;
-    ArmLaunchRetry(&g_restart.launch.retry);
+    ArmPendingLaunch();
 }
 
-// The keys the server reads are written before the launch, as it expects them.
-void RestartServer(const LocalTime& now, const RestartSchedule& schedule) {
-    char startTime[16];
-    FormatText(startTime, sizeof startTime, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-    WriteDataString(kSectionAutoClose, kKeyStartupDone, startTime);
-    WriteDataString(kSectionRacs, kKeyAutoStartOccured, "1");
-    WriteRestartLog(LogMessage::RestartingAfterDelay);
-    CopyText(g_restart.launch.day, sizeof g_restart.launch.day, schedule.day);
-    AfterLaunch(LaunchFullPathThroughOpenGate(), now, true);
+// The keys the server reads at its start, written before the launch as it
+// expects them, on the bytes of the read the decision rests on. No launch
+// before they stand; a file without even its folder has nothing to mark.
+bool WriteStartMarks(DataFileRead* read) {
+    if (g_restart.launch.marksWritten) return true;
+    DataWrite write = {};
+    AddKeyToWrite(&write, kSectionAutoClose, kKeyStartupDone, g_restart.launch.startTime);
+    AddKeyToWrite(&write, kSectionRacs, kKeyAutoStartOccured, "1");
+    const DataWriteResult result = MakeDataWrite(write, read);
+    if (result != DataWriteResult::Written && result != DataWriteResult::NoFolder) return false;
+    NoteDataWriteHeld();
+    g_restart.launch.marksWritten = true;
+    return true;
 }
 
-// A tick while the launch is pending: nothing else of the restart happens, so
-// the keys keep the time of the first attempt and the status lines stand.
-void RetryPendingLaunch(const LocalTime& now) {
-    if (!LaunchAttemptDue(&g_restart.launch.retry)) return;
-    if (ProbeFaxServer()) {
-        g_restart.launch.pending = false;
-        EndWithServerRunning();
+// The marks, then the line and the launch.
+void LaunchWithMarks(DataFileRead* read, const LocalTime& now, bool gateOpen) {
+    if (!WriteStartMarks(read)) {
+        ArmPendingLaunch();
         return;
     }
-    AfterLaunch(StartFaxServerFullPath(), now, false);
+    if (!g_restart.launch.attempted) WriteRestartLog(LogMessage::RestartingAfterDelay);
+    AfterLaunchAttempt(gateOpen ? LaunchFullPathThroughOpenGate() : StartFaxServerFullPath(), now);
+}
+
+void RestartServer(const LocalTime& now, const RestartSchedule& schedule, DataFileRead* read) {
+    FormatText(g_restart.launch.startTime, sizeof g_restart.launch.startTime, "%02d:%02d:%02d", now.hour,
+               now.minute, now.second);
+    CopyText(g_restart.launch.day, sizeof g_restart.launch.day, schedule.day);
+    LaunchWithMarks(read, now, true);
 }
 
 // True when the tick before read the same inputs; this read is remembered for the next tick.
@@ -143,6 +172,71 @@ bool AgreesWithTickBefore(const ScheduleKeys& keys) {
     g_restart.earlierRead.valid = true;
     g_restart.earlierRead.keys = keys;
     return agrees;
+}
+
+// A whole read whose keys are those the decision was taken on, for a write
+// that follows it on a later tick; false when there is none this tick.
+bool ReadAgreeingWithDecision(DataFileRead* read, ScheduleKeys* keys) {
+    if (!g_restart.earlierRead.valid || !ReadDataFileToDecide(read)) return false;
+    ReadScheduleKeys(*read, keys);
+    return SameScheduleKeys(g_restart.earlierRead.keys, *keys);
+}
+
+// A tick while the launch is pending: nothing else of the restart happens, so
+// the keys keep the time of the first attempt and the status lines stand. A
+// record not yet shown written is written first: a launch left pending must
+// outlive a reboot.
+void RetryPendingLaunch(const LocalTime& now) {
+    if (!LaunchAttemptDue(&g_restart.launch.retry)) return;
+    if (ProbeFaxServer()) {
+        g_restart.launch.pending = false;
+        EndWithServerRunning();
+        return;
+    }
+    DataFileRead read;
+    ScheduleKeys keys;
+    const bool agreeing = ReadAgreeingWithDecision(&read, &keys);
+    if (agreeing && g_restart.lastDue.known && !OwedRecordShown(g_restart.lastDue.owed))
+        RecordOwedRestart(g_restart.lastDue.owed, keys, &read);
+    if (!g_restart.launch.marksWritten && !agreeing) {
+        ArmPendingLaunch();
+        return;
+    }
+    LaunchWithMarks(&read, now, false);
+}
+
+// After our launch: the window, then the keys that say the restart was made,
+// then the end once a read shows them. A launch that came to nothing is made
+// again, as a failed one is.
+void FinishAfterLaunch() {
+    AfterLaunch& after = g_restart.after;
+    if (!ProbeFaxServer()) {
+        if (FaxServerProgramRuns()) {
+            after.ticksWithoutProgram = 0;
+            return;
+        }
+        if (++after.ticksWithoutProgram < kLaunchShowsTicks) return;
+        after = {};
+        ArmPendingLaunch();
+        return;
+    }
+    DataFileRead read;
+    if (!ReadDataFileToDecide(&read)) return;
+    DataWrite write = {};
+    char date[kLogDateCapacity];
+    FormatLogDate(after.at.year, after.at.month, after.at.day, date);
+    AddKeyToWrite(&write, kSectionAutoClose, kKeyLastStart, g_restart.launch.day);
+    AddKeyToWrite(&write, kSectionAutoClose, kKeyLastStartDate, date);
+    AddOwedRecordRemoval(&write);
+    if (DataWriteShown(write, read)) {
+        NoteDataWriteHeld();
+        NoteOwedRecordRemoved();
+        after.waiting = false;
+        CloseDownAfterStart();
+        return;
+    }
+    if (after.written) NoteDataWriteLost();
+    after.written = MakeDataWrite(write, &read) == DataWriteResult::Written;
 }
 
 void ShowStatusLines(const DueMoment& due, const char* closedAt) {
@@ -159,7 +253,7 @@ void ShowStatusLines(const DueMoment& due, const char* closedAt) {
 // lines are not to be shown over what this said. The session and the process
 // list are asked once each, in the order the gate asks them, with the window
 // looked for in between.
-bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const ScheduleKeys& keys) {
+bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read) {
     // While the session ends: it waits, and comes on a later tick.
     if (ServerStartsHeld()) return true;
     if (ProbeFaxServer()) {
@@ -175,15 +269,28 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const Schedu
     EndProgramWithoutWindow();
     // Recorded before the launch at the latest: a launch left pending must
     // outlive a reboot too.
-    RecordOwedRestart(owed, keys);
-    RestartServer(now, owed.schedule);
+    RecordOwedRestart(owed, keys, read);
+    RestartServer(now, owed.schedule, read);
     // Pending now: the status line says so, and stands until the launch.
-    return !g_restart.launch.pending;
+    return !g_restart.launch.pending && !g_restart.after.waiting;
+}
+
+// While the server's program runs without its window (closing, or starting)
+// its file is its own: what its reads lack gives nothing up, and is decided
+// once it has ended, on two reads taken since.
+bool FileIsTheServers() {
+    if (ProbeFaxServer() || !FaxServerProgramRuns()) return false;
+    g_restart.earlierRead.valid = false;
+    return true;
 }
 
 }  // namespace
 
 void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, bool warmUpPassed) {
+    if (g_restart.after.waiting) {
+        FinishAfterLaunch();
+        return;
+    }
     if (g_restart.launch.pending) {
         RetryPendingLaunch(now);
         return;
@@ -204,19 +311,20 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
     const bool agreed = AgreesWithTickBefore(keys);
 
     if (IsKeyMissing(keys.closeTime)) {
-        if (agreed) AbortCheck(LogMessage::NoCloseTime);
+        if (agreed && !FileIsTheServers()) AbortCheck(LogMessage::NoCloseTime);
         return;
     }
     // An empty period counts as missing: restarting at once could land mid-backup.
     if (IsKeyMissing(keys.period)) {
-        if (agreed) AbortCheck(LogMessage::NoRestartPeriod);
+        if (agreed && !FileIsTheServers()) AbortCheck(LogMessage::NoRestartPeriod);
         return;
     }
     const OwedRestart owed = WorkOutOwedRestart(keys, now, g_restart.waitBegan.at);
     g_restart.lastDue = {true, owed};
-    if (agreed) RecordOwedRestart(owed, keys);
+    if (agreed) RecordOwedRestart(owed, keys, &read);
 
-    if (warmUpPassed && IsOwedRestartDue(owed, now, universalNow) && agreed && !ActOnDueRestart(now, owed, keys))
+    if (warmUpPassed && IsOwedRestartDue(owed, now, universalNow) && agreed &&
+        !ActOnDueRestart(now, owed, keys, &read))
         return;
     ShowStatusLines(owed.due, keys.closedAt);
 }
@@ -225,7 +333,9 @@ void ForgetScheduleRead() { g_restart.earlierRead.valid = false; }
 
 void RecordOwedRestartBeforeSessionEnds() {
     // Only a backup monitor records; the others would read for nothing.
-    if (g_runMode != RunMode::BackupMonitor || !g_restart.earlierRead.valid || !g_restart.waitBegan.known || g_restart.launch.pending) return;
+    if (g_runMode != RunMode::BackupMonitor || !g_restart.earlierRead.valid || !g_restart.waitBegan.known ||
+        g_restart.launch.pending || g_restart.after.waiting)
+        return;
     DataFileRead read;
     if (!ReadDataFileToDecide(&read)) return;
     ScheduleKeys keys;
@@ -233,7 +343,7 @@ void RecordOwedRestartBeforeSessionEnds() {
     NoteOwedRecordRead(keys);
     if (!SameScheduleKeys(g_restart.earlierRead.keys, keys) || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period))
         return;
-    RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_restart.waitBegan.at), keys);
+    RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_restart.waitBegan.at), keys, &read);
 }
 
 void ResetScheduledRestart() {

@@ -19,3 +19,9 @@ bool IsFaxServerImage(const char* imageName) {
     }
     return *name == '\0' && *expected == '\0';
 }
+
+ServerProgramPlace PlaceWithProcess(ServerProgramPlace place, const ListedProcess& process, ProcessSession ours) {
+    if (!process.serverImage || place == ServerProgramPlace::ThisSession) return place;
+    const bool elsewhere = process.session.known && ours.known && process.session.id != ours.id;
+    return elsewhere ? ServerProgramPlace::OtherSessionOnly : ServerProgramPlace::ThisSession;
+}

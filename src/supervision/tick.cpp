@@ -9,26 +9,30 @@
 #include "base/text.h"
 #include "files/data_file.h"
 #include "files/data_file_read.h"
+#include "files/data_file_write.h"
 #include "files/log_messages.h"
 #include "supervision/fax_server.h"
 #include "supervision/front_end.h"
 #include "supervision/handle_lookup.h"
 #include "supervision/other_copies.h"
 #include "supervision/owed_restart.h"
+#include "supervision/record_writer.h"
 #include "supervision/run_mode.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/server_response.h"
 #include "supervision/session.h"
 
-CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, bool programRuns) {
+CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, ServerProgramPlace program) {
     // A proper close-down is no crash, and a server that never said it runs
     // left nothing to restart.
     if (inputs.handle == 0 || inputs.validCloseDown != 0) return CrashVerdict::NothingToRestart;
     if (!foundAgain) return CrashVerdict::LookAgain;
-    // The program outlives its window while it closes down, and one on another
-    // desktop shows us no window at all: nothing to restart while it runs.
-    if (programRuns) return CrashVerdict::ProgramWithoutWindow;
+    // The program outlives its window while it closes down, and one in
+    // another session shows us no window at all: nothing to restart while it
+    // runs, and only the first is for a person to look at.
+    if (program == ServerProgramPlace::OtherSessionOnly) return CrashVerdict::ProgramInAnotherSession;
+    if (program == ServerProgramPlace::ThisSession) return CrashVerdict::ProgramWithoutWindow;
     return CrashVerdict::Restart;
 }
 
@@ -200,7 +204,7 @@ AutoStartOutcome StartServerIfAbsent(const LocalTime& now) {
 struct PendingCrash {
     bool found;
     CrashInputs inputs;
-    bool programRan;  // the server's program ran without its window when it was found
+    ServerProgramPlace program;  // where the server's program ran without its window when it was found
 };
 
 // One outage, one restart: its keys and lines are written once, however many
@@ -209,6 +213,12 @@ struct PendingCrash {
 struct CrashRestart {
     bool underWay;  // keys and lines written, no launch has started the program yet
     SaidOnce failure;
+};
+
+// The server's program found running in another session only, said once
+// for each spell.
+struct ElsewhereSpell {
+    SaidOnce said;
 };
 
 // An owed restart whose backup monitor has gone, brought back: said once for
@@ -225,6 +235,7 @@ struct CrashWatch {
     PendingCrash pending;
     CrashRestart restart;
     ResumedRestart resumed;
+    ElsewhereSpell elsewhere;
 };
 CrashWatch g_crashWatch = {};
 
@@ -237,11 +248,11 @@ void NothingToRestart() {
 
 // True on the second of two checks in a row that found the same improper
 // close-down: one read can catch a server half-way through writing its keys.
-bool FoundAgain(const CrashInputs& inputs, bool programRan) {
+bool FoundAgain(const CrashInputs& inputs, ServerProgramPlace program) {
     const PendingCrash& before = g_crashWatch.pending;
     const bool again = before.found && before.inputs.handle == inputs.handle &&
-                       before.inputs.validCloseDown == inputs.validCloseDown && before.programRan == programRan;
-    g_crashWatch.pending = {true, inputs, programRan};
+                       before.inputs.validCloseDown == inputs.validCloseDown && before.program == program;
+    g_crashWatch.pending = {true, inputs, program};
     return again;
 }
 
@@ -256,6 +267,14 @@ void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
         return;
     }
     if (ServerStartsHeld() || ServerStartRoleTaken()) return;
+    // Another user's record is resumed by that user's own crash watch, in
+    // their session: a backup monitor started here would end with this
+    // session, and so would the server it starts.
+    char recordedBy[kCapRestartDueBy];
+    ReadDataString(read, kSectionAutoClose, kKeyRestartDueBy, "", recordedBy, sizeof recordedBy);
+    char sid[kCapRestartDueBy] = "";
+    if (!ReadThisUserSid(sid, sizeof sid)) sid[0] = '\0';
+    if (!MayResumeRecord(recordedBy, sid)) return;
     if (std::strcmp(record, resumed.record) != 0) {
         WriteRestartLog(LogMessage::ResumingOwedRestart);
         EndSpell(&resumed.failure);
@@ -274,28 +293,35 @@ void ResumeOwedRestart(const DataFileRead& read, const LocalTime& now) {
 // runs settles it itself.
 void SettleResumedRestart() {
     if (g_crashWatch.resumed.record[0] == '\0') return;
-    if (!ServerStartRoleTaken()) RemoveSettledRecord();
+    // A removal a read did not show is made again at the next check.
+    if (!ServerStartRoleTaken() && !RemoveSettledRecord()) return;
     g_crashWatch.resumed = {};
 }
 
-// The restart after a crash, through the open gate: its keys and lines once
+// The restart after a crash, through the open gate: its mark and lines once
 // per outage, then the launch and, once it started the program, the wait for
-// the window.
-void RestartAfterCrash() {
+// the window. The mark is written on the bytes of the check's read, and no
+// launch is made before it stands (a file without even its folder has
+// nothing to mark): the check comes again after the warm-up.
+void RestartAfterCrash(DataFileRead* read) {
     EndProgramWithoutWindow();
     g_crashWatch.pending = {};
+    // The crash-check counter stays, so the next check comes after the warm-up
+    // alone; a launch that failed is tried again then, with no wait for a
+    // window that cannot come.
+    g_ticks.warmUp = 0;
     if (!g_crashWatch.restart.underWay) {
-        WriteDataString(kSectionSafetyStart, kKeyRestarted, "1");
+        DataWrite mark = {};
+        AddKeyToWrite(&mark, kSectionSafetyStart, kKeyRestarted, "1");
+        const DataWriteResult written = MakeDataWrite(mark, read);
+        if (written != DataWriteResult::Written && written != DataWriteResult::NoFolder) return;
+        NoteDataWriteHeld();
         FlushDataFile();
         WriteRestartLog(LogMessage::ImproperCloseDown);
         WriteRestartLog(LogMessage::RestartingAfterCrash);
         g_crashWatch.restart.underWay = true;
     }
     const LaunchResult result = LaunchFullPathThroughOpenGate();
-    // The crash-check counter stays, so the next check comes after the warm-up
-    // alone; a launch that failed is tried again then, with no wait for a
-    // window that cannot come.
-    g_ticks.warmUp = 0;
     if (result == LaunchResult::Failed) {
         SayOnce(&g_crashWatch.restart.failure, LogMessage::LaunchFailedRetrying);
         return;
@@ -310,6 +336,7 @@ void RunCrashCheck(const LocalTime& now) {
     // closes its window is read after both.
     if (ProbeFaxServer()) {
         EndProgramWithoutWindow();
+        EndSpell(&g_crashWatch.elsewhere.said);
         NothingToRestart();
         LookAtServerResponse();
         SettleResumedRestart();
@@ -319,7 +346,7 @@ void RunCrashCheck(const LocalTime& now) {
     // The process list before the file: a server marks its proper close-down
     // as its program ends, after its window has gone, and a mark read while
     // the program still ran says nothing of how it ended.
-    const bool programRuns = FaxServerProgramRuns();
+    const ServerProgramPlace program = FindFaxServerProgram();
     // A busy file says nothing of the server: look again on the next tick,
     // the counters kept, and start afresh on the two finds.
     DataFileRead read;
@@ -332,7 +359,8 @@ void RunCrashCheck(const LocalTime& now) {
     // A proper close-down may owe a restart all the same.
     if (inputs.validCloseDown != 0) ResumeOwedRestart(read, now);
     // Found once: the counters stay, so the check comes again on the next tick.
-    switch (JudgeCrash(inputs, FoundAgain(inputs, programRuns), programRuns)) {
+    if (program != ServerProgramPlace::OtherSessionOnly) EndSpell(&g_crashWatch.elsewhere.said);
+    switch (JudgeCrash(inputs, FoundAgain(inputs, program), program)) {
     case CrashVerdict::LookAgain:
         return;
     case CrashVerdict::NothingToRestart:
@@ -340,6 +368,13 @@ void RunCrashCheck(const LocalTime& now) {
         return;
     case CrashVerdict::ProgramWithoutWindow:
         SayProgramWithoutWindow();
+        NothingToRestart();
+        return;
+    case CrashVerdict::ProgramInAnotherSession:
+        // Its own session's programs watch it; the launch gate keeps a
+        // second one from starting here.
+        EndProgramWithoutWindow();
+        SayOnce(&g_crashWatch.elsewhere.said, LogMessage::ServerInAnotherSession);
         NothingToRestart();
         return;
     case CrashVerdict::Restart:
@@ -354,7 +389,7 @@ void RunCrashCheck(const LocalTime& now) {
         NothingToRestart();
         return;
     case LaunchGate::Open:
-        RestartAfterCrash();
+        RestartAfterCrash(&read);
         return;
     }
 }
@@ -441,4 +476,5 @@ void ResetSupervision() {
     ResetScheduledRestart();
     ResetSession();
     ResetDataFileReads();
+    ResetDataFileWrites();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "supervision/owed_restart.h"
+#include "supervision/server_program.h"
 
 const int32_t kWarmUpTicks = 10;
 const int32_t kCrashCheckInterval = 5;
@@ -37,14 +38,15 @@ struct CrashInputs {
 };
 
 // foundAgain: the check before found the same inputs, with the program in the
-// same state; programRuns: the server's program runs without its window.
+// same place; program: where the server's program runs without its window.
 enum class CrashVerdict {
-    NothingToRestart,      // no handle, or a proper close-down: the warm-up starts again
-    LookAgain,             // found once: the next tick checks again
-    ProgramWithoutWindow,  // found again, but the program still runs: said, nothing started
-    Restart,               // found again with the program gone: the launch gate decides
+    NothingToRestart,         // no handle, or a proper close-down: the warm-up starts again
+    LookAgain,                // found once: the next tick checks again
+    ProgramWithoutWindow,     // found again, but the program still runs here: said, nothing started
+    ProgramInAnotherSession,  // found again, the program runs in another session only: told, watched on
+    Restart,                  // found again with the program gone: the launch gate decides
 };
-CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, bool programRuns);
+CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, ServerProgramPlace program);
 
 // What the auto start found in the data file at one read, to be found again at
 // the next before anything is decided on it.

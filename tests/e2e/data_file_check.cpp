@@ -1,6 +1,7 @@
 // Exercises the real data file accessors under Wine from the current directory.
 // Usage: data_file_check read            prints every key the program reads
-//        data_file_check write S K V     writes one key, then flushes
+//        data_file_check write S K V     writes one key on a fresh read, then flushes;
+//                                        prints what the write came to
 #include <cstdio>
 #include <cstring>
 
@@ -34,9 +35,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 5 && std::strcmp(argv[1], "write") == 0) {
-        WriteDataString(argv[2], argv[3], argv[4]);
+        DataFileRead read;
+        ReadDataFile(&read);
+        const DataKeyEdit edit = {argv[2], argv[3], argv[4]};
+        const DataWriteResult result = WriteDataKeys(&read, &edit, 1);
         FlushDataFile();
-        return 0;
+        static const char* const kResults[] = {"written", "busy", "changed", "nofolder"};
+        std::printf("%s\n", kResults[static_cast<int>(result)]);
+        return result == DataWriteResult::Written ? 0 : 1;
     }
     return 2;
 }

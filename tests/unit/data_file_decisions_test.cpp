@@ -27,6 +27,7 @@ void ClosedDownServerWorld(const char* validCloseDown) {
 // A backup monitor whose restart is due from 08:30 on Monday (the clock starts at 09:00).
 void DueRestartWorld() {
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
+    g_world.launchStartsServerAfterMs = 500;
     g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
     g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
@@ -125,8 +126,9 @@ TEST(BusyDataFile, ScheduledRestartNeitherAbortsNorRestartsUntilReadable) {
     EXPECT_EQ(g_world.Count("launch "), 0);
     EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 08:30...");
     RunTicks(1);
-    EXPECT_EQ(g_world.exitCode, 1);
     EXPECT_EQ(g_world.Count("launch "), 1);
+    RunTicks(2);  // the window, then the read that shows the keys written after it
+    EXPECT_EQ(g_world.exitCode, 1);
     EXPECT_EQ(g_world.Count("log No close time"), 0);
 }
 
@@ -160,7 +162,7 @@ TEST(BusyDataFile, ScheduledRestartActsOnlyOnTwoReadsInARowThatAgree) {
         // Two reads that agree on a missing close time do abort.
         g_world.beforeDataFileRead = nullptr;
         g_world.data.erase(key);
-        RunTicks(2);
+        RunTicks(c.wrongLine ? 2 : 4);
         EXPECT_EQ(g_world.exitCode, c.wrongLine ? 0 : 1);
     }
 }

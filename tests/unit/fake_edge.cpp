@@ -9,11 +9,13 @@
 #include "data_bytes.h"
 #include "files/data_file.h"
 #include "files/data_file_read.h"
+#include "files/ini_edit.h"
 #include "files/restart_log.h"
 #include "supervision/fax_server.h"
 #include "supervision/front_end.h"
 #include "supervision/handle_lookup.h"
 #include "supervision/other_copies.h"
+#include "supervision/record_writer.h"
 #include "supervision/scheduled_restart.h"
 #include "supervision/server_program.h"
 #include "supervision/session.h"
@@ -222,6 +224,14 @@ void ShowStatusLine(const char* text) { g_world.texts[DialogLine::Status] = text
 void ShowCloseDownLine(const char* text) { g_world.texts[DialogLine::CloseDown] = text; }
 void ShowClockLine(const char* text) { g_world.texts[DialogLine::Clock] = text; }
 bool ServerStartRoleTaken() { return g_world.serverStartRoleTaken; }
+
+bool ReadThisUserSid(char* out, size_t capacity) {
+    if (g_world.userSid.empty() || g_world.userSid.size() >= capacity) return false;
+    std::strcpy(out, g_world.userSid.c_str());
+    return true;
+}
+
+uint32_t ReadThisSessionId() { return g_world.sessionId; }
 bool CrashWatchRoleTaken() { return g_world.crashWatchRoleTaken; }
 bool StartBackupMonitor() {
     g_world.events.push_back("startbackupmonitor");
@@ -271,6 +281,12 @@ bool FaxServerProgramRuns() {
     return window || (g_world.nowMs >= g_world.programStartsAt && g_world.nowMs < g_world.programEndsAt);
 }
 
+ServerProgramPlace FindFaxServerProgram() {
+    if (!FaxServerProgramRuns()) return ServerProgramPlace::None;
+    return g_world.serverProgramInAnotherSession ? ServerProgramPlace::OtherSessionOnly
+                                                 : ServerProgramPlace::ThisSession;
+}
+
 // ---- handle lookup ----
 bool IsAdministrator() {
     g_world.handleLookupTicks.push_back(g_world.tick);
@@ -287,6 +303,22 @@ bool ReadRegistryServerHandle(int32_t* handle) {
 // ---- data file ----
 void InitDataFilePath() {}
 
+namespace {
+// The map as the server's INI text.
+std::string DataText() {
+    std::string text, section;
+    for (const auto& entry : g_world.data) {
+        const size_t slash = entry.first.find('/');
+        if (entry.first.compare(0, slash, section) != 0 || section.empty()) {
+            section = entry.first.substr(0, slash);
+            text += "[" + section + "]\r\n";
+        }
+        text += entry.first.substr(slash + 1) + "=" + entry.second + "\r\n";
+    }
+    return text;
+}
+}  // namespace
+
 DataFileState ReadDataFile(DataFileRead* read) {
     g_world.dataFileReadTicks.push_back(g_world.tick);
     if (g_world.beforeDataFileRead) g_world.beforeDataFileRead(static_cast<int>(g_world.dataFileReadTicks.size()));
@@ -297,31 +329,49 @@ DataFileState ReadDataFile(DataFileRead* read) {
     }
     FindNoDataKeys(read);
     if (state == DataFileState::Readable) {
-        // The map as the server's INI text, through the program's own lookup.
-        std::string text, section;
-        for (const auto& entry : g_world.data) {
-            const size_t slash = entry.first.find('/');
-            if (entry.first.compare(0, slash, section) != 0 || section.empty()) {
-                section = entry.first.substr(0, slash);
-                text += "[" + section + "]\r\n";
-            }
-            text += entry.first.substr(slash + 1) + "=" + entry.second + "\r\n";
-        }
+        // Through the program's own lookup.
+        const std::string text = DataText();
         *read = data_bytes::LookUp(text.data(), text.size(), text.size(), text.size());
     }
     read->state = state;
     return state;
 }
 
-void WriteDataString(const char* section, const char* key, const char* value) {
-    g_world.data[KeyOf(section, key)] = value;
-    g_world.events.push_back("write " + KeyOf(section, key) + "=" + value);
-}
-
-void RemoveDataKey(const char* section, const char* key) {
-    g_world.events.push_back("remove " + KeyOf(section, key));
-    if (g_world.beforeDataKeyRemoval && !g_world.beforeDataKeyRemoval(KeyOf(section, key))) return;
-    g_world.data.erase(KeyOf(section, key));
+DataWriteResult WriteDataKeys(DataFileRead* basis, const DataKeyEdit* edits, size_t count) {
+    ++g_world.dataWrites;
+    if (g_world.beforeDataWrite) g_world.beforeDataWrite(g_world.dataWrites);
+    DataWriteResult result = g_world.dataWriteResult;
+    if (!g_world.dataWriteResults.empty()) {
+        result = g_world.dataWriteResults.front();
+        g_world.dataWriteResults.pop_front();
+    }
+    if (basis->state != DataFileState::Readable && basis->state != DataFileState::Missing)
+        result = DataWriteResult::Busy;
+    // Only on the bytes the decision read.
+    const std::string before = DataText();
+    if (result == DataWriteResult::Written && basis->state == DataFileState::Readable &&
+        (basis->size != before.size() || basis->digest != DigestBytes(kDigestOfNothing, before.data(), before.size())))
+        result = DataWriteResult::Changed;
+    if (result != DataWriteResult::Written) {
+        g_world.events.push_back("refused write");
+        return result;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string key = KeyOf(edits[i].section, edits[i].key);
+        if (edits[i].value != nullptr) {
+            g_world.data[key] = edits[i].value;
+            g_world.events.push_back("write " + key + "=" + edits[i].value);
+            continue;
+        }
+        g_world.events.push_back("remove " + key);
+        if (g_world.beforeDataKeyRemoval && !g_world.beforeDataKeyRemoval(key)) continue;
+        g_world.data.erase(key);
+    }
+    const std::string after = DataText();
+    basis->state = DataFileState::Readable;
+    basis->size = after.size();
+    basis->digest = DigestBytes(kDigestOfNothing, after.data(), after.size());
+    return result;
 }
 
 void FlushDataFile() { g_world.events.push_back("flush"); }

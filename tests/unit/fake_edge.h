@@ -12,6 +12,7 @@
 #include "base/environment.h"
 #include "files/data_file.h"
 #include "files/log_messages.h"
+#include "supervision/server_program.h"
 
 // The status dialog's lines, as the front end shows them.
 enum class DialogLine { Status, CloseDown, Clock };
@@ -47,6 +48,14 @@ struct FakeWorld {
     // Called before each removal of a key with its "SECTION/KEY": false when
     // the removal does not take, the key staying as it was.
     std::function<bool(const std::string&)> beforeDataKeyRemoval;
+    // What the next writes come to: the queued results first, then
+    // dataWriteResult; a write on a read whose bytes the file no longer holds
+    // is Changed whatever these say. Called before each write with its number
+    // (from 1), as beforeDataFileRead.
+    DataWriteResult dataWriteResult = DataWriteResult::Written;
+    std::deque<DataWriteResult> dataWriteResults;
+    std::function<void(int)> beforeDataWrite;
+    int dataWrites = 0;  // writes asked for, whatever they came to
 
     // The fax server window exists while appearsAt <= now < goesAt.
     int64_t serverAppearsAt = INT64_MAX;
@@ -80,8 +89,13 @@ struct FakeWorld {
     // Windows says the session is ending from this time on.
     int64_t windowsEndsSessionAt = INT64_MAX;
 
-    // Another backup monitor or auto start runs.
+    // Another backup monitor or auto start runs, in any session.
     bool serverStartRoleTaken = false;
+    // Who this program runs as, and where the server's program runs when it
+    // runs without a window this program can see.
+    std::string userSid = "S-1-5-21-1-2-3-1001";
+    uint32_t sessionId = 1;
+    bool serverProgramInAnotherSession = false;
     // A crash watch runs beside an auto start or a backup monitor.
     bool crashWatchRoleTaken = false;
     // When set, StartBackupMonitor asks it instead of answering true.
@@ -94,7 +108,8 @@ struct FakeWorld {
     std::string currentDirectory = "C:\\FAX";
 
     // What the code did, in order: "launch X" (also a failed one), "log X", "write S/K=V",
-    // "remove S/K", "flush", "startbackupmonitor",
+    // "remove S/K" (each key of a write that was made), "refused write" (one that was
+    // not), "flush", "startbackupmonitor",
     // "stoptimer", "hidedialog", "destroydialog", "closedown", "quit N".
     std::vector<std::string> events;
     std::map<DialogLine, std::string> texts;  // each line's last text

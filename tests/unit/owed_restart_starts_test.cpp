@@ -92,7 +92,10 @@ TEST(AutoStartOwed, DecidesOnTheDataFileBeforeAnyLaunch) {
                       std::string("Waiting to restart Velmora at ") + std::string(c.record).substr(11) + "...");
         }
         if (c.resumeLines && c.launch) {
-            // Made as a backup monitor makes it.
+            // Made as a backup monitor makes it, ended once the window has come
+            // and a read shows the keys that say so.
+            g_world.ServerRunsFromNow();
+            RunTicks(2);
             EXPECT_TRUE(g_world.Has(kDelayLine));
             EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTART=MON"));
             EXPECT_TRUE(g_world.Has("remove AUTOCLOSE/RESTARTDUE"));

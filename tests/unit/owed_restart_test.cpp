@@ -3,6 +3,7 @@
 // bringing a backup monitor back for it.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ void BackupWorld(LocalTime start, const char* closeDay, const char* closeTime, c
     g_world.Set("AUTOCLOSE/LASTCLOSETIME", closeTime);
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", period);
     g_world.Set("SERVER/HWND", "4242");
+    // A launch shows the server's window half a second later.
+    g_world.launchStartsServerAfterMs = 500;
 }
 
 LocalTime Monday(int hour, int minute) { return {2026, 12, 14, hour, minute, 0, 1}; }
@@ -129,14 +132,31 @@ TEST(OwedRecord, WrittenOnceAgreedKeptOrClearedByHowTheWaitEnds) {
 }
 
 // An operator's word on a file that could not be read whole: the record may be
-// there all the same, and goes.
+// there all the same. It goes once the file can be read and written, a few
+// tries 100 ms apart; a file held throughout keeps it, and the log says why.
 TEST(OwedRecord, SettledOnAFileNotReadWhole) {
-    for (DataFileState state : {DataFileState::Busy, DataFileState::Empty}) {
+    const DataFileState busy = DataFileState::Busy, empty = DataFileState::Empty, readable = DataFileState::Readable;
+    const struct {
+        const char* name;
+        std::deque<DataFileState> reads;
+        DataFileState after;
+        bool removed;
+    } cases[] = {
+        {"busy a moment", {busy}, readable, true},
+        {"empty a moment", {empty, empty}, readable, true},
+        {"busy throughout", {}, busy, false},
+        {"empty throughout", {}, empty, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         BackupWorld(Monday(21, 0), "MON", "21:00", "02:45");
         g_world.Set("AUTOCLOSE/RESTARTDUE", "2026/12/14 23:45");
-        g_world.dataFileState = state;
+        g_world.dataFileReadStates = c.reads;
+        g_world.dataFileState = c.after;
         SettleOwedRestart();
-        EXPECT_EQ(g_world.data.count("AUTOCLOSE/RESTARTDUE"), 0u) << static_cast<int>(state);
+        EXPECT_EQ(g_world.data.count("AUTOCLOSE/RESTARTDUE"), c.removed ? 0u : 1u);
+        EXPECT_EQ(g_world.Has("log Autostart cannot write the fax server data file - retrying..."), !c.removed);
+        EXPECT_LE(g_world.pausedMs, 200);
     }
 }
 
@@ -173,7 +193,7 @@ TEST(OwedRecord, HonouredOnlyForTheseKeysAndThisRunOfTheServer) {
         RunTicks(30);
         EXPECT_EQ(g_world.Count("launch "), c.restartsNow ? 1 : 0);
         if (c.restartsNow) {
-            EXPECT_EQ(g_world.tick, 11);  // after the warm-up
+            EXPECT_EQ(g_world.tick, 13);  // launched after the warm-up, ended once its window came
             EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTART=MON"));
             EXPECT_TRUE(g_world.Has("write AUTOCLOSE/LASTSTARTDATE=2026/12/15"));
             EXPECT_EQ(g_world.data.count("AUTOCLOSE/RESTARTDUE"), 0u);
@@ -231,6 +251,7 @@ TEST(OwedRecord, AFailedLaunchThenARebootLeavesTheRestartOwed) {
     // Back at 00:20; a backup monitor is started again.
     g_world.nowMs += 35 * 60 * 1000;
     StartProgramAgain(static_cast<int>(RunMode::BackupMonitor));
+    g_world.launchStartsServerAfterMs = 500;
     RunTicks(20);
     EXPECT_EQ(g_world.Count("launch "), 1);
     EXPECT_EQ(g_world.exitCode, 1);

@@ -16,6 +16,8 @@ const char kRestartLine[] =
 void BackupWorld(LocalTime start, const char* closeDay, const char* closeTime, const char* period) {
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
     g_world.start = start;
+    // A launch shows the server's window half a second later.
+    g_world.launchStartsServerAfterMs = 500;
     if (closeDay) g_world.Set("AUTOCLOSE/LASTCLOSE", closeDay);
     if (closeTime) g_world.Set("AUTOCLOSE/LASTCLOSETIME", closeTime);
     if (period) g_world.Set("AUTOCLOSE/RESTARTPERIOD", period);
@@ -83,12 +85,14 @@ TEST(GetDayName, BothTables) {
 
 TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
     BackupWorld(Monday(14, 5), "MON", "13:00", "00:30");
-    EXPECT_EQ(RunTicks(100), 11);  // the warm-up holds it back until tick 11
-    // Recorded on the second read, made as the last restart once the launch has started it.
+    // The warm-up holds it back until tick 11; the window comes before tick 12,
+    // which writes the keys that say the restart was made; tick 13 reads them.
+    EXPECT_EQ(RunTicks(100), 13);
+    // Recorded on the second read, made as the last restart once the server's window is there.
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
                                         "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 12:30",
-                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
+                                        "write AUTOCLOSE/RESTARTDUEBY=S-1-5-21-1-2-3-1001:1", "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine,
                                         "launch C:\\FAX\\FAXSERVER.EXE",
@@ -96,7 +100,7 @@ TEST(ScheduledRestart, DueLaterInTheHourThanTheRestartMinute) {
                                         "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
                                         "remove AUTOCLOSE/RESTARTDUE",
                                         "remove AUTOCLOSE/RESTARTDUEHWND",
-                                        "remove AUTOCLOSE/RESTARTDUEUTC", "stoptimer",
+                                        "remove AUTOCLOSE/RESTARTDUEUTC", "remove AUTOCLOSE/RESTARTDUEBY", "stoptimer",
                                         "log Autostart is now closing down...", "hidedialog",
                                         "quit 1"}));
     EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 13:30...");
@@ -110,6 +114,10 @@ TEST(ScheduledRestart, NotDueOneMinuteBefore) {
     EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 13:30...");
     RunTicks(1);  // 13:30:00
     EXPECT_TRUE(g_world.Has("launch C:\\FAX\\FAXSERVER.EXE"));
+    // The run ends once the window is there and a read shows the keys written after it.
+    RunTicks(1);
+    EXPECT_EQ(g_world.exitCode, -1);
+    RunTicks(1);
     EXPECT_EQ(g_world.exitCode, 1);
 }
 
@@ -126,7 +134,7 @@ TEST(ScheduledRestart, StatusLinesOnlyWhenNotDue) {
         // A restart day already past: that day next week, recorded as owed.
         {"another day", {2026, 12, 15, 14, 0, 0, 2}, nullptr, nullptr,
          {"write AUTOCLOSE/RESTARTDUEHWND=", "write AUTOCLOSE/RESTARTDUEUTC=2026/12/21 10:00",
-          "write AUTOCLOSE/RESTARTDUE=2026/12/21 11:00"}},
+          "write AUTOCLOSE/RESTARTDUEBY=S-1-5-21-1-2-3-1001:1", "write AUTOCLOSE/RESTARTDUE=2026/12/21 11:00"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +243,8 @@ TEST(ScheduledRestart, KeysReadAfreshEachTick) {
     EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 11:00...");
     EXPECT_EQ(g_world.exitCode, -1);
     RunTicks(1);
+    EXPECT_TRUE(g_world.Has("launch C:\\FAX\\FAXSERVER.EXE"));
+    RunTicks(2);
     EXPECT_EQ(g_world.exitCode, 1);
 }
 
@@ -255,7 +265,7 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
     EXPECT_EQ(g_world.events,
               (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
                                         "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 12:30",
-                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
+                                        "write AUTOCLOSE/RESTARTDUEBY=S-1-5-21-1-2-3-1001:1", "write AUTOCLOSE/RESTARTDUE=2026/12/14 13:30",
                                         "write AUTOCLOSE/STARTUPDONE=14:05:11",
                                         "write RACS/AUTOSTARTOCCURED=1", kRestartLine, launch,
                                         "log Autostart could not start the fax server - retrying...",
@@ -263,10 +273,10 @@ TEST(ScheduledRestart, FailedLaunchIsTriedAgainEveryFiveTicksUntilItStarts) {
                                         "write AUTOCLOSE/LASTSTARTDATE=2026/12/14",
                                         "remove AUTOCLOSE/RESTARTDUE",
                                         "remove AUTOCLOSE/RESTARTDUEHWND",
-                                        "remove AUTOCLOSE/RESTARTDUEUTC", "stoptimer",
+                                        "remove AUTOCLOSE/RESTARTDUEUTC", "remove AUTOCLOSE/RESTARTDUEBY", "stoptimer",
                                         "log Autostart is now closing down...", "hidedialog",
                                         "quit 1"}));
-    EXPECT_EQ(g_world.tick, 21);  // attempts on ticks 11, 16 and 21
+    EXPECT_EQ(g_world.tick, 23);  // attempts on ticks 11, 16 and 21, the end two ticks later
     EXPECT_TRUE(g_world.texts.count(DialogLine::Clock));
     EXPECT_EQ(g_world.texts.count(DialogLine::Status), 0u);  // the status lines stand
 }

@@ -171,3 +171,45 @@ TEST(ServerProgram, ImageNameMatchesInAnyCaseWithOrWithoutAPath) {
     };
     for (const auto& c : cases) EXPECT_EQ(IsFaxServerImage(c.name), c.server) << c.name;
 }
+
+// Seen from session 2. A window shows in its own session only: a server that
+// runs in another session only is no program without its window here. One
+// whose session cannot be asked, or when ours cannot, is taken for this
+// session's, so that the crash watch warns rather than stays quiet.
+TEST(ServerProgram, PlaceFromTheProcessListAndTheSessions) {
+    const ProcessSession kOurs = {true, 2};
+    const ProcessSession kUnknown = {false, 0};
+    const ListedProcess kOther = {false, {false, 0}};  // not the server: its session is not asked
+    const ListedProcess kServerHere = {true, {true, 2}};
+    const ListedProcess kServerInSession0 = {true, {true, 0}};
+    const ListedProcess kServerInSession3 = {true, {true, 3}};
+    const ListedProcess kServerUnasked = {true, {false, 0}};
+    const ServerProgramPlace kNone = ServerProgramPlace::None;
+    const ServerProgramPlace kHere = ServerProgramPlace::ThisSession;
+    const ServerProgramPlace kElsewhere = ServerProgramPlace::OtherSessionOnly;
+    const struct {
+        const char* what;
+        std::vector<ListedProcess> list;
+        ProcessSession ours;
+        ServerProgramPlace place;
+    } cases[] = {
+        {"an empty list", {}, kOurs, kNone},
+        {"no server", {kOther, kOther}, kOurs, kNone},
+        {"the server here", {kOther, kServerHere, kOther}, kOurs, kHere},
+        {"the server in another session", {kOther, kServerInSession3}, kOurs, kElsewhere},
+        {"the server in session 0", {kServerInSession0}, kOurs, kElsewhere},
+        {"in two other sessions", {kServerInSession0, kServerInSession3}, kOurs, kElsewhere},
+        {"elsewhere first, then here", {kServerInSession3, kOther, kServerHere}, kOurs, kHere},
+        {"here first, then elsewhere", {kServerHere, kServerInSession3}, kOurs, kHere},
+        {"one that cannot be asked", {kServerUnasked}, kOurs, kHere},
+        {"elsewhere, and one that cannot be asked", {kServerInSession3, kServerUnasked}, kOurs, kHere},
+        {"ours unknown, the server in session 3", {kServerInSession3}, kUnknown, kHere},
+        {"ours unknown, no server", {kOther}, kUnknown, kNone},
+        {"ours is session 0 (a first user's on XP)", {kServerInSession0}, {true, 0}, kHere},
+    };
+    for (const auto& c : cases) {
+        ServerProgramPlace place = ServerProgramPlace::None;
+        for (const ListedProcess& process : c.list) place = PlaceWithProcess(place, process, c.ours);
+        EXPECT_EQ(place, c.place) << c.what;
+    }
+}

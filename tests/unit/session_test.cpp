@@ -15,6 +15,7 @@ const char kFullPathLaunch[] = "launch C:\\FAX\\FAXSERVER.EXE";
 
 // A backup close-down on Monday whose restart is due from 08:30 (the fake's clock starts at 09:00).
 void SetRestartDueAt0830() {
+    g_world.launchStartsServerAfterMs = 500;
     g_world.Set("AUTOCLOSE/LASTCLOSE", "MON");
     g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:00");
     g_world.Set("AUTOCLOSE/RESTARTPERIOD", "00:30");
@@ -50,12 +51,13 @@ TEST(SessionEnding, ScheduledRestartWaits) {
     // Only the owed restart's record, which outlives the session.
     EXPECT_EQ(g_world.events, (std::vector<std::string>{"write AUTOCLOSE/RESTARTDUEHWND=",
                                                         "write AUTOCLOSE/RESTARTDUEUTC=2026/12/14 07:30",
-                                                        "write AUTOCLOSE/RESTARTDUE=2026/12/14 08:30"}));
+                                                        "write AUTOCLOSE/RESTARTDUEBY=S-1-5-21-1-2-3-1001:1", "write AUTOCLOSE/RESTARTDUE=2026/12/14 08:30"}));
     EXPECT_EQ(g_world.texts[DialogLine::Status], "Waiting to restart Velmora at 08:30...");
 
     OnSessionEndCancelled();
     RunTicks(1);
     EXPECT_TRUE(g_world.Has(kFullPathLaunch));
+    RunTicks(2);  // the window, then the read that shows the keys written after it
     EXPECT_EQ(g_world.exitCode, 1);
 }
 
@@ -124,6 +126,7 @@ TEST(SessionEnding, PendingRetryHeldUntilTheSessionGoesOn) {
     RunTicks(5);
     EXPECT_EQ(g_world.Count("launch "), 2);
     EXPECT_EQ(g_world.Count("log Autostart could not start"), 1);
+    RunTicks(2);
     EXPECT_EQ(g_world.exitCode, 1);
 }
 

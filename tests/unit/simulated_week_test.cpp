@@ -107,11 +107,18 @@ TEST(SimulatedWeek, BackupRestartsOnTimeAndOncePerDay) {
         g_world.Set("AUTOCLOSE/RESTARTPERIOD", period);
         g_world.ServerGoneFromNow();
         StartProgramAgain(static_cast<int>(RunMode::BackupMonitor));
+        // The launch shows the server's window half a second later.
+        LocalTime at = {};
+        g_world.onLaunch = [&at] {
+            at = SimulatedLocalTime();
+            g_world.serverAppearsAt = g_world.nowMs + 500;
+            g_world.serverGoesAt = INT64_MAX;
+            return true;
+        };
         RunTicks(6 * 3600);
 
         ASSERT_EQ(g_world.exitCode, 1);
         ASSERT_EQ(g_world.Count("launch "), 1);
-        const LocalTime at = SimulatedLocalTime();
         const int dueMinute = closeMinute + periodMinutes;
         EXPECT_EQ(at.dayOfWeek, day);
         EXPECT_EQ(at.hour * 60 + at.minute, dueMinute) << "restarted at the wrong minute";

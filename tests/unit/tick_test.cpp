@@ -308,24 +308,30 @@ TEST(Clock, WrittenOnEveryTickInEveryMode) {
 }
 
 TEST(Verdicts, CrashCheck) {
+    const ServerProgramPlace none = ServerProgramPlace::None, here = ServerProgramPlace::ThisSession,
+                             elsewhere = ServerProgramPlace::OtherSessionOnly;
     struct Case {
         const char* what;
         CrashInputs inputs;
-        bool foundAgain, programRuns;
+        bool foundAgain;
+        ServerProgramPlace program;
         CrashVerdict verdict;
     };
     const Case cases[] = {
-        {"no published handle", {0, 0}, true, false, CrashVerdict::NothingToRestart},
-        {"a proper close-down", {0x1234, 1}, true, false, CrashVerdict::NothingToRestart},
-        {"a proper close-down, the program still running", {0x1234, 1}, true, true, CrashVerdict::NothingToRestart},
-        {"found once", {0x1234, 0}, false, false, CrashVerdict::LookAgain},
-        {"found once, the program running", {0x1234, 0}, false, true, CrashVerdict::LookAgain},
-        {"found again, the program running", {0x1234, 0}, true, true, CrashVerdict::ProgramWithoutWindow},
-        {"found again, the program gone", {0x1234, 0}, true, false, CrashVerdict::Restart},
-        {"a negative handle found again", {-5, 0}, true, false, CrashVerdict::Restart},
+        {"no published handle", {0, 0}, true, none, CrashVerdict::NothingToRestart},
+        {"a proper close-down", {0x1234, 1}, true, none, CrashVerdict::NothingToRestart},
+        {"a proper close-down, the program still running", {0x1234, 1}, true, here, CrashVerdict::NothingToRestart},
+        {"found once", {0x1234, 0}, false, none, CrashVerdict::LookAgain},
+        {"found once, the program running", {0x1234, 0}, false, here, CrashVerdict::LookAgain},
+        {"found once, the program in another session", {0x1234, 0}, false, elsewhere, CrashVerdict::LookAgain},
+        {"found again, the program running", {0x1234, 0}, true, here, CrashVerdict::ProgramWithoutWindow},
+        {"found again, the program in another session only", {0x1234, 0}, true, elsewhere,
+         CrashVerdict::ProgramInAnotherSession},
+        {"found again, the program gone", {0x1234, 0}, true, none, CrashVerdict::Restart},
+        {"a negative handle found again", {-5, 0}, true, none, CrashVerdict::Restart},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JudgeCrash(c.inputs, c.foundAgain, c.programRuns), c.verdict) << c.what;
+        EXPECT_EQ(JudgeCrash(c.inputs, c.foundAgain, c.program), c.verdict) << c.what;
 }
 
 TEST(Verdicts, AutoStartOnTwoReads) {
