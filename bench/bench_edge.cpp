@@ -13,6 +13,8 @@
 #include "supervision/front_end.h"
 #include "supervision/handle_lookup.h"
 #include "supervision/other_copies.h"
+#include "supervision/record_writer.h"
+#include "supervision/server_program.h"
 
 namespace {
 // A backup close-down whose restart is not due, and a published handle, as the
@@ -60,6 +62,9 @@ bool ProbeFaxServer() { return true; }
 ServerWindowState FaxServerWindowState() { return ServerWindowState::Responding; }
 bool LaunchFaxServer(const char*) { return true; }
 bool FaxServerProgramRuns() { return true; }
+ServerProgramPlace FindFaxServerProgram() { return ServerProgramPlace::ThisSession; }
+bool ReadThisUserSid(char* out, size_t capacity) { return CopyText(out, capacity, "S-1-5-21-1-2-3-1001"); }
+uint32_t ReadThisSessionId() { return 1; }
 bool WindowsEndingSession() { return false; }
 bool ServerStartRoleTaken() { return true; }
 bool CrashWatchRoleTaken() { return false; }
@@ -83,8 +88,7 @@ DataFileState ReadDataFile(DataFileRead* read) {
     read->state = DataFileState::Readable;
     return read->state;
 }
-void WriteDataString(const char*, const char*, const char*) {}
-void RemoveDataKey(const char*, const char*) {}
+DataWriteResult WriteDataKeys(DataFileRead*, const DataKeyEdit*, size_t) { return DataWriteResult::Written; }
 void FlushDataFile() {}
 void AppendRestartLogLine(const char*) {}
 void OpenEventSource() {}
