@@ -159,12 +159,15 @@ struct Builder {
 };
 
 bool ApplyEdit(Text* t, size_t capacity, const DataKeyEdit& edit, char* scratch) {
+    if (edit.value == nullptr) {
+        // Every line of the name goes: a second one would be read in its place.
+        for (Place place = FindKey(*t, edit.section, edit.key); place.keyFound;
+             place = FindKey(*t, edit.section, edit.key))
+            Splice(t, capacity, place.keyLine.begin, place.keyLine.next, nullptr, 0);
+        return true;
+    }
     const Place place = FindKey(*t, edit.section, edit.key);
     Builder line = {scratch, 0};
-    if (edit.value == nullptr) {
-        if (!place.keyFound) return true;
-        return Splice(t, capacity, place.keyLine.begin, place.keyLine.next, nullptr, 0);
-    }
     if (place.keyFound) {
         // The name as it stands, then the new value, then the line's own end.
         line.Add(t->bytes + place.nameBegin, place.nameEnd - place.nameBegin);

@@ -24,7 +24,8 @@ size_t EditedSizeBound(size_t size, const DataKeyEdit* edits, size_t count);
 // number in *outSize. A key that is there gets "name=value" in place of its
 // line, its line end kept; a new key goes after the last line of its section
 // that is not blank, a new section at the end of the file; a removal takes
-// the key's line and its line end. New lines end in CR LF. False when out
-// has no room.
+// every line of the key's name in its section, with their line ends (the
+// profile functions take the first, and a second would then be read in its
+// place). New lines end in CR LF. False when out has no room.
 bool EditDataText(const char* text, size_t size, const DataKeyEdit* edits, size_t count, char* out,
                   size_t capacity, size_t* outSize);
