@@ -36,6 +36,10 @@ CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, ServerProgra
     return CrashVerdict::Restart;
 }
 
+bool LeaveCrashToItsSession(ServerProgramPlace lastSeen, uint32_t waitedMs) {
+    return lastSeen == ServerProgramPlace::OtherSessionOnly && waitedMs < kItsSessionFirstMs;
+}
+
 AutoStartVerdict JudgeAutoStartRead(const AutoStartRead& before, const AutoStartRead& current, bool restartOwed) {
     const bool agrees = before.valid && current.valid && before.validCloseDown == current.validCloseDown &&
                         SameScheduleKeys(before.keys, current.keys);
@@ -215,10 +219,15 @@ struct CrashRestart {
     SaidOnce failure;
 };
 
-// The server's program found running in another session only, said once
-// for each spell.
-struct ElsewhereSpell {
-    SaidOnce said;
+// Where the server was last seen (its window here, its program here or in
+// another session only), said once for each spell of another session; and
+// since when a crash of a server seen elsewhere has waited for its own
+// session's crash watch.
+struct Sighting {
+    ServerProgramPlace last;
+    SaidOnce elsewhere;
+    bool waiting;
+    uint32_t since;
 };
 
 // An owed restart whose backup monitor has gone, brought back: said once for
@@ -235,13 +244,14 @@ struct CrashWatch {
     PendingCrash pending;
     CrashRestart restart;
     ResumedRestart resumed;
-    ElsewhereSpell elsewhere;
+    Sighting sighting;
 };
 CrashWatch g_crashWatch = {};
 
 void NothingToRestart() {
     g_crashWatch.pending = {};
     g_crashWatch.restart = {};
+    g_crashWatch.sighting.waiting = false;
     g_ticks.warmUp = 0;
     g_ticks.sinceCrashCheck = 0;
 }
@@ -336,7 +346,8 @@ void RunCrashCheck(const LocalTime& now) {
     // closes its window is read after both.
     if (ProbeFaxServer()) {
         EndProgramWithoutWindow();
-        EndSpell(&g_crashWatch.elsewhere.said);
+        EndSpell(&g_crashWatch.sighting.elsewhere);
+        g_crashWatch.sighting.last = ServerProgramPlace::ThisSession;
         NothingToRestart();
         LookAtServerResponse();
         SettleResumedRestart();
@@ -359,7 +370,8 @@ void RunCrashCheck(const LocalTime& now) {
     // A proper close-down may owe a restart all the same.
     if (inputs.validCloseDown != 0) ResumeOwedRestart(read, now);
     // Found once: the counters stay, so the check comes again on the next tick.
-    if (program != ServerProgramPlace::OtherSessionOnly) EndSpell(&g_crashWatch.elsewhere.said);
+    if (program != ServerProgramPlace::OtherSessionOnly) EndSpell(&g_crashWatch.sighting.elsewhere);
+    if (program != ServerProgramPlace::None) g_crashWatch.sighting.last = program;
     switch (JudgeCrash(inputs, FoundAgain(inputs, program), program)) {
     case CrashVerdict::LookAgain:
         return;
@@ -374,11 +386,21 @@ void RunCrashCheck(const LocalTime& now) {
         // Its own session's programs watch it; the launch gate keeps a
         // second one from starting here.
         EndProgramWithoutWindow();
-        SayOnce(&g_crashWatch.elsewhere.said, LogMessage::ServerInAnotherSession);
+        SayOnce(&g_crashWatch.sighting.elsewhere, LogMessage::ServerInAnotherSession);
         NothingToRestart();
         return;
     case CrashVerdict::Restart:
         break;
+    }
+    // Last seen in another session: a restart here would end with this
+    // session, and could race that session's own.
+    Sighting& sighting = g_crashWatch.sighting;
+    const uint32_t nowMs = ReadTickCountMs();
+    if (!sighting.waiting) sighting = {sighting.last, sighting.elsewhere, true, nowMs};
+    if (LeaveCrashToItsSession(sighting.last, nowMs - sighting.since)) {
+        // Looked at again at the crash check's cadence, the find kept.
+        g_ticks.sinceCrashCheck = 0;
+        return;
     }
     switch (CheckLaunchGate()) {
     case LaunchGate::Held:
@@ -389,6 +411,7 @@ void RunCrashCheck(const LocalTime& now) {
         NothingToRestart();
         return;
     case LaunchGate::Open:
+        sighting = {};
         RestartAfterCrash(&read);
         return;
     }

@@ -48,6 +48,12 @@ enum class CrashVerdict {
 };
 CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, ServerProgramPlace program);
 
+// A crash of a server last seen running in another session only is that
+// session's crash watch's to restart, in that session: this one restarts it
+// only once that one has had its time and the server is still down.
+const uint32_t kItsSessionFirstMs = 120000;
+bool LeaveCrashToItsSession(ServerProgramPlace lastSeen, uint32_t waitedMs);
+
 // What the auto start found in the data file at one read, to be found again at
 // the next before anything is decided on it.
 struct AutoStartRead {

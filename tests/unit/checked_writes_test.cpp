@@ -299,3 +299,46 @@ TEST(CheckedWrites, AServerInAnotherSessionIsToldOnceAndLeftBe) {
         EXPECT_EQ(g_world.Count(kElsewhere), 2);
     }
 }
+
+// A crash of a server last seen in another session is left to that session's
+// crash watch for two minutes, then restarted here if it is still down; one
+// last seen here is restarted at once.
+TEST(CheckedWrites, ACrashInAnotherSessionIsLeftToItFirst) {
+    const struct {
+        const char* name;
+        bool seenElsewhere;
+        bool restartedThere;  // that session's crash watch restarts it meanwhile
+        bool launchesBy30s, launchesBy150s;
+    } cases[] = {
+        {"last seen here", false, false, true, true},
+        {"last seen in another session", true, false, false, true},
+        {"restarted in its own session meanwhile", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+        g_world.registryHasHandle = true;
+        g_world.registryHandle = 0x1234;
+        g_world.serverProgramInAnotherSession = c.seenElsewhere;
+        if (c.seenElsewhere) {
+            g_world.programStartsAt = 0;
+        } else {
+            g_world.ServerRunsFromNow();
+        }
+        RunTicks(40);
+        g_world.ServerGoneFromNow();  // a crash: no mark
+        const int64_t crashMs = g_world.nowMs;
+        if (c.restartedThere) {
+            g_world.programStartsAt = crashMs + 20000;
+            g_world.programEndsAt = INT64_MAX;
+        }
+        while (g_world.nowMs < crashMs + 30000) RunTicks(1);
+        EXPECT_EQ(g_world.Count("launch ") > 0, c.launchesBy30s);
+        while (g_world.nowMs < crashMs + 150000) RunTicks(1);
+        EXPECT_EQ(g_world.Count("launch ") > 0, c.launchesBy150s);
+        EXPECT_LE(g_world.Count("launch "), 1);
+        if (c.seenElsewhere && c.launchesBy150s) {
+            EXPECT_TRUE(g_world.Has("log Autostart has identified improper fax server closedown..."));
+        }
+    }
+}

@@ -334,6 +334,22 @@ TEST(Verdicts, CrashCheck) {
         EXPECT_EQ(JudgeCrash(c.inputs, c.foundAgain, c.program), c.verdict) << c.what;
 }
 
+TEST(Verdicts, ACrashLeftToItsSession) {
+    const ServerProgramPlace none = ServerProgramPlace::None, here = ServerProgramPlace::ThisSession,
+                             elsewhere = ServerProgramPlace::OtherSessionOnly;
+    const struct {
+        ServerProgramPlace lastSeen;
+        uint32_t waitedMs;
+        bool leave;
+    } cases[] = {
+        {none, 0, false},      {here, 0, false},  {elsewhere, 0, true}, {elsewhere, kItsSessionFirstMs - 1, true},
+        {elsewhere, kItsSessionFirstMs, false},  {here, kItsSessionFirstMs - 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeaveCrashToItsSession(c.lastSeen, c.waitedMs), c.leave)
+            << static_cast<int>(c.lastSeen) << " " << c.waitedMs;
+}
+
 TEST(Verdicts, AutoStartOnTwoReads) {
     AutoStartRead properlyClosed = {true, 1, {}};
     CopyText(properlyClosed.keys.closeTime, sizeof properlyClosed.keys.closeTime, "23:00");
