@@ -310,13 +310,15 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
     NoteOwedRecordRead(keys);
     const bool agreed = AgreesWithTickBefore(keys);
 
+    // Asked of every read that lacks a key, so that the two reads that decide
+    // were both taken once the server's program had ended.
     if (IsKeyMissing(keys.closeTime)) {
-        if (agreed && !FileIsTheServers()) AbortCheck(LogMessage::NoCloseTime);
+        if (!FileIsTheServers() && agreed) AbortCheck(LogMessage::NoCloseTime);
         return;
     }
     // An empty period counts as missing: restarting at once could land mid-backup.
     if (IsKeyMissing(keys.period)) {
-        if (agreed && !FileIsTheServers()) AbortCheck(LogMessage::NoRestartPeriod);
+        if (!FileIsTheServers() && agreed) AbortCheck(LogMessage::NoRestartPeriod);
         return;
     }
     const OwedRestart owed = WorkOutOwedRestart(keys, now, g_restart.waitBegan.at);

@@ -342,3 +342,16 @@ TEST(CheckedWrites, ACrashInAnotherSessionIsLeftToItFirst) {
         }
     }
 }
+
+// The two reads that decide on a missing key are both taken after the
+// server's program has ended, even when the key was missing before.
+TEST(CheckedWrites, TheReadsThatAbortAreBothTakenAfterTheProgramEnded) {
+    BackupWorld(21, 0);
+    g_world.data.erase("AUTOCLOSE/RESTARTPERIOD");
+    g_world.programStartsAt = 0;
+    g_world.programEndsAt = 3 * kSecondMs + 500;
+    RunTicks(4);  // reads at 1, 2, 3 while it runs; 4 the first after
+    EXPECT_EQ(g_world.exitCode, -1);
+    RunTicks(1);
+    EXPECT_TRUE(g_world.Has("log No restart period specified - ABORTING..."));
+}
