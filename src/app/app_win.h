@@ -29,8 +29,10 @@ bool MessageLoopEnding();
 // The close question, owned by the given window; true when answered Yes.
 bool AskCloseQuestion(HWND owner);
 
-// One instance per role in a session. False when another instance already
-// holds the role; the claim lasts as long as the process.
+// One instance per role: a crash watch in each session, one server-start
+// role for the whole machine (a copy of 1.1.0 holding it under its old name
+// in this session counts too). False when another instance already holds the
+// role; the claim lasts as long as the process.
 bool ClaimRole(Role role);
 
 // Asks the running instance of the role to show its status dialog and come to

@@ -16,6 +16,11 @@ const char* RoleMutexName(Role role);
 // True for a role whose name is seen in every session: its mutex must let
 // every user's copy open it.
 bool IsRoleMachineWide(Role role);
+// The name 1.1.0 gave the role, where it differs: that release named the
+// server-start role in the session's namespace, and a copy of it still
+// running after an upgrade holds the role there. Null for the crash watch,
+// whose name has not changed.
+const char* LegacyRoleMutexName(Role role);
 
 enum class RoleClaim { Run, SecondCopy };
 
@@ -25,3 +30,24 @@ RoleClaim DecideRoleClaim(bool gotMutex, uint32_t lastError);
 // Whether a role is taken, from opening its mutex: a mutex that exists but
 // may not be opened (an elevated copy's, another user's) is taken too.
 bool IsRoleTakenAfterOpen(bool gotMutex, uint32_t lastError);
+
+// What creating or opening one of a role's mutexes came to.
+struct MutexAnswer {
+    bool gotMutex;
+    uint32_t lastError;
+};
+
+// True when the role's 1.1.0 name is to be made as well, once its own name
+// has been: only for a role with such a name, and only when the own name
+// lets this copy run, so that two new copies starting at once never both
+// give way, each to the other's old name. Made, it also keeps a copy of
+// 1.1.0 started later in this session from running beside this one.
+bool ClaimsLegacyName(Role role, MutexAnswer own);
+
+// The claim from the role's own name and its 1.1.0 name: either held means a
+// second copy. legacy counts only where ClaimsLegacyName asked for it.
+RoleClaim DecideRoleClaimFromNames(Role role, MutexAnswer own, MutexAnswer legacy);
+
+// Whether a role is taken, from opening its own name and its 1.1.0 name:
+// taken when either is. legacy counts only for a role with such a name.
+bool IsRoleTakenAfterOpens(Role role, MutexAnswer own, MutexAnswer legacy);

@@ -1,6 +1,6 @@
 // One instance per role: a named mutex (the session's, or for the server-start
-// role every session's), and a registered message by which a second copy asks
-// the first to show itself.
+// role every session's, besides the session's name 1.1.0 gave it), and a
+// registered message by which a second copy asks the first to show itself.
 #include <windows.h>
 #include <sddl.h>
 
@@ -17,20 +17,33 @@ namespace {
 const char kEveryoneMayWait[] = "D:(A;;0x00100001;;;WD)";  // SYNCHRONIZE | MUTANT_QUERY_STATE, Everyone
 UINT g_showStatusMessage = 0;
 
-HANDLE CreateRoleMutex(Role role, DWORD* error) {
+// everyoneMayWait: for a name seen in every session. The session's name
+// 1.1.0 gave a role is made with default security, as that release made it.
+HANDLE CreateRoleMutex(const char* name, bool everyoneMayWait, MutexAnswer* answer) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     // Without it the mutex is made all the same, with the maker's default
     // security: other users' copies are then denied even a wait, which still
     // counts as taken.
-    if (IsRoleMachineWide(role) &&
+    if (everyoneMayWait &&
         !ConvertStringSecurityDescriptorToSecurityDescriptorA(kEveryoneMayWait, SDDL_REVISION_1, &descriptor,
                                                               nullptr))
         descriptor = nullptr;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-    HANDLE mutex = CreateMutexA(descriptor != nullptr ? &attributes : nullptr, FALSE, RoleMutexName(role));
-    *error = GetLastError();
+    HANDLE mutex = CreateMutexA(descriptor != nullptr ? &attributes : nullptr, FALSE, name);
+    *answer = {mutex != nullptr, GetLastError()};
     if (descriptor != nullptr) LocalFree(descriptor);
     return mutex;
+}
+
+MutexAnswer OpenRoleMutex(const char* name) {
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name);
+    const MutexAnswer answer = {mutex != nullptr, GetLastError()};
+    if (mutex != nullptr) CloseHandle(mutex);
+    return answer;
+}
+
+void CloseIfMade(HANDLE mutex) {
+    if (mutex != nullptr) CloseHandle(mutex);
 }
 }  // namespace
 
@@ -38,18 +51,23 @@ static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorAlreadyExists =
               "error codes");
 
 bool ClaimRole(Role role) {
-    // Kept open until the process ends, which releases the claim.
-    DWORD error = 0;
-    HANDLE mutex = CreateRoleMutex(role, &error);
-    return DecideRoleClaim(mutex != nullptr, error) == RoleClaim::Run;
+    MutexAnswer own = {};
+    MutexAnswer legacy = {};
+    HANDLE mutex = CreateRoleMutex(RoleMutexName(role), IsRoleMachineWide(role), &own);
+    HANDLE legacyMutex =
+        ClaimsLegacyName(role, own) ? CreateRoleMutex(LegacyRoleMutexName(role), false, &legacy) : nullptr;
+    // Both kept open until the process ends, which releases the claim.
+    if (DecideRoleClaimFromNames(role, own, legacy) == RoleClaim::Run) return true;
+    CloseIfMade(legacyMutex);
+    CloseIfMade(mutex);
+    return false;
 }
 
 namespace {
 bool RoleTaken(Role role) {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, RoleMutexName(role));
-    const DWORD error = GetLastError();
-    if (mutex != nullptr) CloseHandle(mutex);
-    return IsRoleTakenAfterOpen(mutex != nullptr, error);
+    const char* legacyName = LegacyRoleMutexName(role);
+    const MutexAnswer legacy = legacyName != nullptr ? OpenRoleMutex(legacyName) : MutexAnswer{};
+    return IsRoleTakenAfterOpens(role, OpenRoleMutex(RoleMutexName(role)), legacy);
 }
 }  // namespace
 

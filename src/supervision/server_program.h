@@ -2,11 +2,31 @@
 // before its window comes and ends a while after its window has gone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // True when a process's image name (a bare file name, or one with a path) is
 // the server's, FAXSERVER.EXE in any case.
 bool IsFaxServerImage(const char* imageName);
+
+// An image name as the system's process list gives it (UTF-16 units, counted,
+// no terminator) in 8 bits for IsFaxServerImage: its last part only, with a NUL
+// and every unit past ASCII as '?', which the server's name never holds. False,
+// and out empty, when that part does not fit: a cut name could pass for the
+// server's.
+bool NarrowImageName(const uint16_t* units, size_t count, char* out, size_t capacity);
+
+// The system's process list, taken whole into one buffer: its first size and
+// the most it may grow to.
+const uint32_t kFirstProcessListBytes = 256 * 1024;
+const uint32_t kMostProcessListBytes = 64 * 1024 * 1024;
+
+// The buffer's next size after one of `tried` bytes was too small: what the
+// system said it needs, a quarter more for processes that start before the
+// next ask, or twice the last size where it said nothing of use; at least the
+// first size, at most the most. 0 when even the most will not do: the list is
+// then not had.
+uint32_t NextProcessListBytes(uint32_t tried, uint32_t needed);
 
 // True while a process of the server's image runs, in any session. Implemented
 // by the edge from the system's process list; a list that cannot be taken says
@@ -25,7 +45,8 @@ struct ProcessSession {
 };
 
 // One process of the system's list: whether it is the server's image, and its
-// session (asked of the server's only).
+// session (given with every process by the system's list; where a snapshot
+// stands in for it, asked of the server's only).
 struct ListedProcess {
     bool serverImage;
     ProcessSession session;
@@ -37,10 +58,10 @@ struct ListedProcess {
 // than passed over. ThisSession stays whatever follows.
 ServerProgramPlace PlaceWithProcess(ServerProgramPlace place, const ListedProcess& process, ProcessSession ours);
 
-// Where the server's program runs, from the same process list as
-// FaxServerProgramRuns: in this session, in other sessions only (the crash
-// watch then says so once and neither warns nor launches), or nowhere (also
-// when the list cannot be taken). Implemented by the edge. Windows tells a
-// process's session only to a copy that may query that process, which
-// another user's server seldom lets: it then counts as in this session.
+// Where the server's program runs, from the system's process list: in this
+// session, in other sessions only (the crash watch then says so once and
+// neither warns nor launches), or nowhere (also when no list can be taken).
+// Implemented by the edge. That list gives every process's session without
+// opening the process; only where it cannot be had is each server process
+// asked, which another user's seldom lets: it then counts as in this session.
 ServerProgramPlace FindFaxServerProgram();

@@ -90,6 +90,8 @@ int RunTicks(int count) {
     return ran;
 }
 
+int64_t NextTickMs() { return g_nextTickMs; }
+
 namespace {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 }  // namespace
@@ -330,8 +332,11 @@ DataFileState ReadDataFile(DataFileRead* read) {
     FindNoDataKeys(read);
     if (state == DataFileState::Readable) {
         // Through the program's own lookup.
-        const std::string text = DataText();
+        std::string text = DataText();
+        const bool hadText = !text.empty();
+        if (g_world.readText) g_world.readText(&text);
         *read = data_bytes::LookUp(text.data(), text.size(), text.size(), text.size());
+        if (hadText && text.empty()) state = DataFileState::Empty;
     }
     read->state = state;
     return state;
@@ -354,6 +359,7 @@ DataWriteResult WriteDataKeys(DataFileRead* basis, const DataKeyEdit* edits, siz
         result = DataWriteResult::Changed;
     if (result != DataWriteResult::Written) {
         g_world.events.push_back("refused write");
+        if (g_world.afterDataWrite) g_world.afterDataWrite(result, edits, count);
         return result;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -371,6 +377,7 @@ DataWriteResult WriteDataKeys(DataFileRead* basis, const DataKeyEdit* edits, siz
     basis->state = DataFileState::Readable;
     basis->size = after.size();
     basis->digest = DigestBytes(kDigestOfNothing, after.data(), after.size());
+    if (g_world.afterDataWrite) g_world.afterDataWrite(result, edits, count);
     return result;
 }
 

@@ -55,7 +55,13 @@ struct FakeWorld {
     DataWriteResult dataWriteResult = DataWriteResult::Written;
     std::deque<DataWriteResult> dataWriteResults;
     std::function<void(int)> beforeDataWrite;
+    // Called after each write with what it came to and its keys.
+    std::function<void(DataWriteResult, const DataKeyEdit*, size_t)> afterDataWrite;
     int dataWrites = 0;  // writes asked for, whatever they came to
+    // When set, what a read of a readable file gets of its text: a read beside
+    // a writer may see only the first part. A read that gets nothing finds
+    // the file Empty.
+    std::function<void(std::string*)> readText;
 
     // The fax server window exists while appearsAt <= now < goesAt.
     int64_t serverAppearsAt = INT64_MAX;
@@ -158,6 +164,8 @@ void StartProgramAgain(int runMode);
 // Runs timer ticks one second apart (a long tick delays the next one), stopping
 // early once the loop has been ended or the timer stopped. Returns ticks run.
 int RunTicks(int count);
+// When the next timer tick comes, as RunTicks would run it.
+int64_t NextTickMs();
 
 // The local clock now, and as milliseconds since start on that clock (both
 // take in the clock steps that are due).

@@ -97,3 +97,85 @@ TEST(RoleName, TheMachineWideRoleAcrossSessionsAndUsers) {
         EXPECT_EQ(IsRoleTakenAfterOpen(c.opened, c.openError), c.taken);
     }
 }
+
+// 1.1.0 named the server-start role in the session's namespace. A copy of it
+// still running after an upgrade holds that name only, and must count as a
+// second copy for a new one in its session, whichever starts first.
+TEST(RoleName, TheServerStartRoleUnder1_1_0sNameToo) {
+    const std::string legacy = LegacyRoleMutexName(Role::ServerStart);
+    const std::string own = RoleMutexName(Role::ServerStart);
+    EXPECT_EQ(legacy, "Local\\AUTOSTARTUP.ServerStart");
+    // The same name past the namespace, or the old copy would never see a new one.
+    EXPECT_EQ(legacy.substr(legacy.find('\\')), own.substr(own.find('\\')));
+    EXPECT_EQ(LegacyRoleMutexName(Role::CrashWatch), nullptr);
+}
+
+// The claim from the new machine-wide name, then 1.1.0's: made only once the
+// new one lets this copy run. A new copy that lost the new name never touches
+// the old one, so two new copies starting at once never both give way.
+TEST(RoleClaim, FromTheNewNameAndThe1_1_0Name) {
+    const MutexAnswer kMade = {true, 0};
+    const MutexAnswer kExists = {true, kErrorAlreadyExists};
+    const MutexAnswer kDenied = {false, kErrorAccessDenied};
+    const MutexAnswer kOutOfMemory = {false, 8};
+    const MutexAnswer kNotMade = {false, 0};
+    const struct {
+        const char* situation;
+        Role role;
+        MutexAnswer own;
+        bool legacyMade;
+        MutexAnswer legacy;
+        RoleClaim claim;
+    } cases[] = {
+        {"no copy anywhere", Role::ServerStart, kMade, true, kMade, RoleClaim::Run},
+        {"a copy of 1.1.0 in this session", Role::ServerStart, kMade, true, kExists, RoleClaim::SecondCopy},
+        {"an elevated copy of 1.1.0 in this session", Role::ServerStart, kMade, true, kDenied,
+         RoleClaim::SecondCopy},
+        {"a new copy in this session", Role::ServerStart, kExists, false, kNotMade, RoleClaim::SecondCopy},
+        {"a new copy in another session", Role::ServerStart, kDenied, false, kNotMade, RoleClaim::SecondCopy},
+        {"the new name cannot be made, no old copy", Role::ServerStart, kOutOfMemory, true, kMade,
+         RoleClaim::Run},
+        {"the new name cannot be made, a copy of 1.1.0", Role::ServerStart, kOutOfMemory, true, kExists,
+         RoleClaim::SecondCopy},
+        {"the old name cannot be made", Role::ServerStart, kMade, true, kOutOfMemory, RoleClaim::Run},
+        {"a crash watch: its name is unchanged", Role::CrashWatch, kMade, false, kNotMade, RoleClaim::Run},
+        {"a second crash watch", Role::CrashWatch, kExists, false, kNotMade, RoleClaim::SecondCopy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(ClaimsLegacyName(c.role, c.own), c.legacyMade);
+        // What the old name would have said is not heeded where it is not made.
+        EXPECT_EQ(DecideRoleClaimFromNames(c.role, c.own, c.legacy), c.claim);
+        if (!c.legacyMade) {
+            EXPECT_EQ(DecideRoleClaimFromNames(c.role, c.own, kExists), c.claim);
+            EXPECT_EQ(DecideRoleClaimFromNames(c.role, c.own, kDenied), c.claim);
+        }
+    }
+}
+
+// A backup monitor or an auto start runs when either name is held: a crash
+// watch beside a copy of 1.1.0's backup monitor must not resume its restart.
+TEST(RoleTaken, FromTheNewNameAndThe1_1_0Name) {
+    const uint32_t kNotFound = 2;
+    const MutexAnswer kHeld = {true, 0};
+    const MutexAnswer kAbsent = {false, kNotFound};
+    const MutexAnswer kDenied = {false, kErrorAccessDenied};
+    const struct {
+        const char* situation;
+        Role role;
+        MutexAnswer own;
+        MutexAnswer legacy;
+        bool taken;
+    } cases[] = {
+        {"no copy anywhere", Role::ServerStart, kAbsent, kAbsent, false},
+        {"a new copy", Role::ServerStart, kHeld, kHeld, true},
+        {"a new copy in another session", Role::ServerStart, kHeld, kAbsent, true},
+        {"another user's elevated new copy", Role::ServerStart, kDenied, kAbsent, true},
+        {"a copy of 1.1.0 in this session", Role::ServerStart, kAbsent, kHeld, true},
+        {"an elevated copy of 1.1.0 in this session", Role::ServerStart, kAbsent, kDenied, true},
+        {"a crash watch's name is its own", Role::CrashWatch, kAbsent, kHeld, false},
+        {"a crash watch", Role::CrashWatch, kHeld, kAbsent, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRoleTakenAfterOpens(c.role, c.own, c.legacy), c.taken) << c.situation;
+}

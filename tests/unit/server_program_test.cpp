@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,4 +213,67 @@ TEST(ServerProgram, PlaceFromTheProcessListAndTheSessions) {
         for (const ListedProcess& process : c.list) place = PlaceWithProcess(place, process, c.ours);
         EXPECT_EQ(place, c.place) << c.what;
     }
+}
+
+// The system's process list names each image in UTF-16. Only ASCII can spell
+// the server's name; a unit past it, or a NUL inside the name, must not let a
+// longer or another name pass, nor may a name cut to fit.
+TEST(ServerProgram, ImageNameFromTheSystemListInEightBits) {
+    const struct {
+        const char* what;
+        std::u16string units;
+        size_t capacity;
+        bool fits;
+        std::string narrow;
+        bool server;
+    } cases[] = {
+        {"the server's", u"FAXSERVER.EXE", 260, true, "FAXSERVER.EXE", true},
+        {"in lower case", u"faxserver.exe", 260, true, "faxserver.exe", true},
+        {"just fitting", u"FAXSERVER.EXE", 14, true, "FAXSERVER.EXE", true},
+        {"one short", u"FAXSERVER.EXE", 13, false, "", false},
+        {"with a path", u"C:\\Velmora\\FAXSERVER.EXE", 14, true, "FAXSERVER.EXE", true},
+        {"a long path", std::u16string(300, u'a') + u"\\FAXSERVER.EXE", 260, true, "FAXSERVER.EXE", true},
+        {"a long name that would be cut after a server's",
+         std::u16string(245, u'a') + u"\\FAXSERVER.EXE" + std::u16string(300, u'b'), 260, false, "", false},
+        {"a NUL inside", std::u16string(u"FAXSERVER.EXE\0x", 15), 260, true, "FAXSERVER.EXE?x", false},
+        {"a letter past ASCII", u"FAXSERV\u00C9R.EXE", 260, true, "FAXSERV?R.EXE", false},
+        {"past ASCII, its low byte an R", u"FAXSERVE\u0152.EXE", 260, true, "FAXSERVE?.EXE", false},
+        {"a surrogate pair", u"FAX\U0001F4E0.EXE", 260, true, "FAX??.EXE", false},
+        {"empty (the idle process)", u"", 260, true, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char out[300];
+        std::memset(out, 'z', sizeof out);
+        const bool fits =
+            NarrowImageName(reinterpret_cast<const uint16_t*>(c.units.data()), c.units.size(), out, c.capacity);
+        EXPECT_EQ(fits, c.fits);
+        EXPECT_EQ(std::string(out), c.narrow);
+        EXPECT_EQ(IsFaxServerImage(out), c.server);
+    }
+}
+
+// The list is taken again into a larger buffer while the system says it is
+// too small: enough for what it needs and a little more, never a size that
+// wraps or runs away.
+TEST(ServerProgram, ProcessListBufferGrowsWithinItsBound) {
+    const uint32_t kKiB = 1024, kMiB = 1024 * 1024;
+    const struct {
+        const char* what;
+        uint32_t tried;
+        uint32_t needed;
+        uint32_t next;
+    } cases[] = {
+        {"a quarter more than it needs", 256 * kKiB, 400 * kKiB, 500 * kKiB},
+        {"no need said: twice", 256 * kKiB, 0, 512 * kKiB},
+        {"a need no larger than tried: twice", 512 * kKiB, 300 * kKiB, kMiB},
+        {"never below the first size", 0, 10 * kKiB, kFirstProcessListBytes},
+        {"a need just under the most", 60 * kMiB, 63 * kMiB, kMostProcessListBytes},
+        {"twice past the most: the most", 40 * kMiB, 0, kMostProcessListBytes},
+        {"the most needed exactly", 60 * kMiB, kMostProcessListBytes, kMostProcessListBytes},
+        {"more than the most", 60 * kMiB, kMostProcessListBytes + 1, 0},
+        {"the most already tried", kMostProcessListBytes, 0, 0},
+        {"a need that would wrap", 256 * kKiB, 0xFFFFFFF0u, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NextProcessListBytes(c.tried, c.needed), c.next) << c.what;
 }
