@@ -33,26 +33,41 @@ bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs) {
     return NoteSpellRead(watch, busy, nowMs) >= kBusyReportMs && FirstInSpell(&watch->reported);
 }
 
-bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs) {
-    return NoteSpellRead(watch, empty, nowMs) >= kEmptyIsEmptyMs;
+bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs, uint32_t spanMs) {
+    return NoteSpellRead(watch, empty, nowMs) >= spanMs;
 }
 
 namespace {
-// Owned by ReadDataFileToDecide: the spells of the reads that decisions rest on.
+// Owned by ReadDataFileToDecide: the spells of the reads that decisions rest
+// on, and whether one of them has found the file whole and not empty.
 struct DecidingReads {
     BusyWatch busy;
     BusyWatch empty;
+    BusyWatch missing;
+    bool seenWhole;
 };
 DecidingReads g_reads = {};
 }  // namespace
 
+DataFileState DecidingState(DataFileState state, bool seenWhole, bool forGood) {
+    if (state != DataFileState::Missing && state != DataFileState::Empty) return state;
+    // A file this process has read whole does not vanish or empty itself for
+    // good between two of its reads: it is being replaced or rewritten, and
+    // says nothing of the server meanwhile. Nor does one that has been so
+    // only a moment. Missing or empty long enough, and never seen otherwise:
+    // a file without keys, every one read as its default.
+    if (seenWhole || !forGood) return DataFileState::Busy;
+    return state == DataFileState::Empty ? DataFileState::Readable : DataFileState::Missing;
+}
+
 bool ReadDataFileToDecide(DataFileRead* read) {
     const uint32_t nowMs = ReadTickCountMs();
     DataFileState state = ReadDataFile(read);
-    const bool empty = state == DataFileState::Empty;
-    // Empty long enough: a file without keys, every one read as its default.
-    if (NoteEmptyRead(&g_reads.empty, empty, nowMs)) state = DataFileState::Readable;
-    else if (empty) state = DataFileState::Busy;
+    const bool emptyForGood = NoteEmptyRead(&g_reads.empty, state == DataFileState::Empty, nowMs);
+    const bool missingForGood =
+        NoteEmptyRead(&g_reads.missing, state == DataFileState::Missing, nowMs, kMissingIsMissingMs);
+    if (state == DataFileState::Readable && read->size > 0) g_reads.seenWhole = true;
+    state = DecidingState(state, g_reads.seenWhole, emptyForGood || missingForGood);
     read->state = state;
     const bool busy = state == DataFileState::Busy;
     if (NoteDataFileRead(&g_reads.busy, busy, nowMs)) WriteRestartLog(LogMessage::DataFileUnreadable);

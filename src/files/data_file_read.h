@@ -21,10 +21,22 @@ DataFileState ReadDataFile(DataFileRead* read);
 // log, once, so that an operator sees why nothing happens. An empty file is
 // busy for a few seconds (a rewrite empties it for milliseconds), then a
 // file without keys, as the profile functions read it: a file left empty by a
-// power cut must not hold every decision for good.
+// power cut must not hold every decision for good. A missing file is busy
+// for a few seconds too (another program may be replacing it), then has every
+// key at its default. Once a read has found the file whole, a missing or empty
+// file is busy however long it lasts: an owed restart is not given up, nor a
+// proper close-down taken for a crash, for a file being replaced.
 bool ReadDataFileToDecide(DataFileRead* read);
 
+// The state a decision takes a read's for: seenWhole, a read of this process
+// found the file whole and not empty before; forGood, every read has found it
+// so for kEmptyIsEmptyMs (empty) or kMissingIsMissingMs (missing).
+DataFileState DecidingState(DataFileState state, bool seenWhole, bool forGood);
+
 const uint32_t kEmptyIsEmptyMs = 5000;
+// A file is replaced by writing a copy and renaming it over the old one, or
+// by removing the old one first: missing that long, it is missing for good.
+const uint32_t kMissingIsMissingMs = 10000;
 
 const uint32_t kBusyReportMs = 60000;
 // Busy reads come a tick apart while a decision waits for the file; reads
@@ -39,8 +51,8 @@ struct BusyWatch {
 // Notes one read; true when the log line is due now.
 bool NoteDataFileRead(BusyWatch* watch, bool busy, uint32_t nowMs);
 // Notes one read of the file for emptiness (the same spells); true once every
-// read for kEmptyIsEmptyMs has found it empty.
-bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs);
+// read for spanMs has found it empty (or missing).
+bool NoteEmptyRead(BusyWatch* watch, bool empty, uint32_t nowMs, uint32_t spanMs = kEmptyIsEmptyMs);
 
 // Back to the state at process start (for the tests' fresh runs).
 void ResetDataFileReads();

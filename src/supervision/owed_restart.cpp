@@ -13,11 +13,12 @@
 #include "supervision/server_program.h"
 
 namespace {
-// Owned by this file: whether the file holds a record, as the last read or
-// write left it, and the record this process wrote, once a read showed it
-// (never written again then).
+// Owned by this file: whether a record may stand (a read found one, or a
+// write made one, and no read has shown it removed since: one torn read does
+// not clear it), the record this process wrote, once a read showed it, and
+// the handle it is written for.
 struct OwedRecord {
-    bool inFile;
+    bool mayStand;
     char written[kMomentTextCapacity];
     bool awaitingRead;  // a write of it was made; the next read is to show it
     bool handleRead;
@@ -189,27 +190,28 @@ void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFi
     char text[kMomentTextCapacity];
     FormatMoment(owed.due, text);
     DueMoment check;
-    if (!ParseMoment(text, &check) || std::strcmp(text, g_record.written) == 0) return;
+    if (!ParseMoment(text, &check)) return;
     // A server started since the close-down owes nothing: a record of its
     // handle would have its next proper close-down restarted.
-    if (std::strcmp(keys.hwnd, g_record.handle) != 0) return;
+    if (!g_record.handleRead || std::strcmp(keys.hwnd, g_record.handle) != 0) return;
     DataWrite write;
     BuildRecordWrite(owed, keys, text, &write);
     if (DataWriteShown(write, *read)) {
         CopyText(g_record.written, sizeof g_record.written, text);
-        g_record.inFile = true;
         g_record.awaitingRead = false;
         NoteDataWriteHeld();
         return;
     }
-    // Made, and lost since to another writer's older copy of the file.
-    if (g_record.awaitingRead) NoteDataWriteLost();
+    // Made, and not shown: lost since to another writer's older copy of the
+    // file, before or after a read showed it.
+    if (g_record.awaitingRead || std::strcmp(text, g_record.written) == 0) NoteDataWriteLost();
+    g_record.written[0] = '\0';
     g_record.awaitingRead = false;
     // The server's program still closing writes its file: the record waits
     // until it has ended, so that neither write loses the other's keys.
     if (ProbeFaxServer() || FaxServerProgramRuns()) return;
     if (MakeDataWrite(write, read) == DataWriteResult::Written) {
-        g_record.inFile = true;
+        g_record.mayStand = true;
         g_record.awaitingRead = true;
     }
 }
@@ -220,10 +222,10 @@ bool OwedRecordShown(const OwedRestart& owed) {
     return std::strcmp(text, g_record.written) == 0;
 }
 
-void NoteOwedRecordRead(const ScheduleKeys& keys) {
-    g_record.inFile = keys.record[0] != '\0' || keys.recordUtc[0] != '\0' || keys.recordHwnd[0] != '\0' ||
-                      keys.recordBy[0] != '\0';
-    if (g_record.handleRead) return;
+void NoteOwedRecordRead(const ScheduleKeys& keys, bool agreed) {
+    if (keys.record[0] != '\0' || keys.recordUtc[0] != '\0' || keys.recordHwnd[0] != '\0' || keys.recordBy[0] != '\0')
+        g_record.mayStand = true;
+    if (g_record.handleRead || !agreed) return;
     g_record.handleRead = true;
     CopyText(g_record.handle, sizeof g_record.handle, keys.hwnd);
 }
@@ -236,7 +238,8 @@ void AddOwedRecordRemoval(DataWrite* write) {
 }
 
 void NoteOwedRecordRemoved() {
-    g_record.inFile = false;
+    g_record.mayStand = false;
+    g_record.written[0] = '\0';
     g_record.awaitingRead = false;
 }
 
@@ -260,7 +263,7 @@ bool TryRemovingRecord() {
 }  // namespace
 
 bool RemoveOwedRecordNow(bool sayFailure) {
-    if (!g_record.inFile) return true;
+    if (!g_record.mayStand) return true;
     for (int attempt = 0; attempt < kRemovalAttempts; ++attempt) {
         if (attempt > 0) PauseAnswering(kRemovalPauseMs);
         if (TryRemovingRecord()) {
@@ -289,12 +292,12 @@ void SettleOwedRestart() {
     if (g_runMode == RunMode::PermanentMonitor) return;
     // Looked at afresh: an operator may answer before the first read, and a
     // file that could not be read whole may hold it all the same.
-    g_record.inFile = true;
+    g_record.mayStand = true;
     RemoveOwedRecordNow(true);
 }
 
 bool RemoveSettledRecord() {
-    g_record.inFile = true;
+    g_record.mayStand = true;
     return RemoveOwedRecordNow(false);
 }
 

@@ -71,13 +71,15 @@ bool RecordedUniversalMoment(const ScheduleKeys& keys, const DueMoment& recorded
 // there (the program still closing writes its file), nor once the published
 // handle differs from the one this process first read (a server has run
 // since). Nothing else records it. The record counts as written only once a
-// read (read, the one its decision rests on) shows it; until then each call
-// writes it again on read's bytes (read then names the new bytes).
+// read (read, the one its decision rests on) shows it; each call whose read
+// does not show it (not yet, or lost since to another writer) writes it again
+// on read's bytes (read then names the new bytes).
 void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read);
 // True once a read has shown the record of this due moment written.
 bool OwedRecordShown(const OwedRestart& owed);
-// Each read: whether the record is there, and the first read's handle.
-void NoteOwedRecordRead(const ScheduleKeys& keys);
+// Each read: the handle of the first read that agreed with the one before (a
+// torn first read may lack it).
+void NoteOwedRecordRead(const ScheduleKeys& keys, bool agreed);
 // The record's keys, removed, added to a write (when a read found it there).
 void AddOwedRecordRemoval(DataWrite* write);
 // The record is gone: a read showed the write that removed it.

@@ -71,6 +71,7 @@ struct ScheduledRestart {
     LastDue lastDue;
     WaitBegan waitBegan;
     EarlierRead earlierRead;
+    bool keysWhole;  // the last read held the close time and the period
 };
 ScheduledRestart g_restart = {};
 
@@ -276,13 +277,8 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const Schedu
 }
 
 // While the server's program runs without its window (closing, or starting)
-// its file is its own: what its reads lack gives nothing up, and is decided
-// once it has ended, on two reads taken since.
-bool FileIsTheServers() {
-    if (ProbeFaxServer() || !FaxServerProgramRuns()) return false;
-    g_restart.earlierRead.valid = false;
-    return true;
-}
+// its file is its own: what its reads lack gives nothing up.
+bool FileIsTheServers() { return !ProbeFaxServer() && FaxServerProgramRuns(); }
 
 }  // namespace
 
@@ -296,6 +292,11 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
         return;
     }
     if (!g_restart.waitBegan.known) g_restart.waitBegan = {true, now};
+    // While a key may be missing (at the start, and since a read lacked one)
+    // the server's program is looked for before the read: a read that lacks
+    // a key gives nothing up unless the program had gone before it was taken,
+    // and two such reads in a row decide.
+    const bool programGoneBefore = !g_restart.keysWhole && !FileIsTheServers();
     // A file held by another program says nothing: neither abort nor restart.
     // The status lines stand, unless the restart is late because of it.
     DataFileRead read;
@@ -307,18 +308,18 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
     }
     ScheduleKeys keys;
     ReadScheduleKeys(read, &keys);
-    NoteOwedRecordRead(keys);
     const bool agreed = AgreesWithTickBefore(keys);
+    NoteOwedRecordRead(keys, agreed);
 
-    // Asked of every read that lacks a key, so that the two reads that decide
-    // were both taken once the server's program had ended.
-    if (IsKeyMissing(keys.closeTime)) {
-        if (!FileIsTheServers() && agreed) AbortCheck(LogMessage::NoCloseTime);
-        return;
-    }
     // An empty period counts as missing: restarting at once could land mid-backup.
-    if (IsKeyMissing(keys.period)) {
-        if (!FileIsTheServers() && agreed) AbortCheck(LogMessage::NoRestartPeriod);
+    const bool closeTimeMissing = IsKeyMissing(keys.closeTime);
+    g_restart.keysWhole = !closeTimeMissing && !IsKeyMissing(keys.period);
+    if (!g_restart.keysWhole) {
+        if (!programGoneBefore) {
+            g_restart.earlierRead.valid = false;
+            return;
+        }
+        if (agreed) AbortCheck(closeTimeMissing ? LogMessage::NoCloseTime : LogMessage::NoRestartPeriod);
         return;
     }
     const OwedRestart owed = WorkOutOwedRestart(keys, now, g_restart.waitBegan.at);
@@ -342,9 +343,9 @@ void RecordOwedRestartBeforeSessionEnds() {
     if (!ReadDataFileToDecide(&read)) return;
     ScheduleKeys keys;
     ReadScheduleKeys(read, &keys);
-    NoteOwedRecordRead(keys);
-    if (!SameScheduleKeys(g_restart.earlierRead.keys, keys) || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period))
-        return;
+    const bool agreed = SameScheduleKeys(g_restart.earlierRead.keys, keys);
+    NoteOwedRecordRead(keys, agreed);
+    if (!agreed || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return;
     RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_restart.waitBegan.at), keys, &read);
 }
 

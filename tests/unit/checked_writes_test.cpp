@@ -355,3 +355,87 @@ TEST(CheckedWrites, TheReadsThatAbortAreBothTakenAfterTheProgramEnded) {
     RunTicks(1);
     EXPECT_TRUE(g_world.Has("log No restart period specified - ABORTING..."));
 }
+
+// A file this process has read whole, then found missing or empty however
+// long, is being replaced: nothing is given up or restarted on it.
+TEST(CheckedWrites, AFileReadWholeThenMissingOrEmptyDecidesNothing) {
+    for (const DataFileState gap : {DataFileState::Missing, DataFileState::Empty}) {
+        SCOPED_TRACE(gap == DataFileState::Missing ? "missing" : "empty");
+        // The backup monitor: 10 s without the file, then its restart on time.
+        BackupWorld(23, 44);
+        RunTicks(5);
+        g_world.dataFileState = gap;
+        RunTicks(10);
+        EXPECT_EQ(g_world.exitCode, -1);
+        EXPECT_FALSE(g_world.Has("log No close time specified - ABORTING..."));
+        g_world.dataFileState = DataFileState::Readable;
+        RunTicks(70);
+        EXPECT_EQ(g_world.Count("launch "), 1);
+        EXPECT_EQ(g_world.exitCode, 1);
+
+        // The crash watch: a proper close-down, then the file gone for a few
+        // seconds across its two looks, before it has ever read it whole.
+        ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
+        g_world.registryHasHandle = true;
+        g_world.registryHandle = 0x1234;
+        g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
+        g_world.ServerRunsFromNow();
+        RunTicks(20);
+        g_world.ServerGoneFromNow();
+        g_world.dataFileState = gap;
+        RunTicks(15);  // the check on tick 31 and the looks after it, 5 s in all
+        EXPECT_EQ(g_world.Count("launch "), 0);
+        g_world.dataFileState = DataFileState::Readable;
+        RunTicks(40);
+        EXPECT_EQ(g_world.Count("launch "), 0);
+    }
+}
+
+// The closing server's program may end between a read of its half-written
+// file and the look at the process list: a read taken before the look that
+// found it gone gives nothing up.
+TEST(CheckedWrites, AReadFromBeforeTheProgramEndedGivesNothingUp) {
+    BackupWorld(21, 0);
+    g_world.programStartsAt = 0;
+    g_world.programEndsAt = INT64_MAX;
+    g_world.beforeDataFileRead = [](int n) {
+        if (n == 5) g_world.data.erase("AUTOCLOSE/LASTCLOSETIME");  // its rewrite, half-way
+    };
+    g_world.beforeProgramLookup = [] {
+        if (g_world.data.count("AUTOCLOSE/LASTCLOSETIME") == 0) {
+            g_world.Set("AUTOCLOSE/LASTCLOSETIME", "21:00");  // its rewrite done, its program gone
+            g_world.programEndsAt = g_world.nowMs;
+        }
+    };
+    RunTicks(20);
+    EXPECT_EQ(g_world.exitCode, -1);
+    EXPECT_TRUE(g_world.Logs().empty());
+    EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], kRecord);
+}
+
+// A first read torn before the handle (the file's last line) does not stand
+// for the handle: the record is written for the one the agreed reads give.
+TEST(CheckedWrites, ATornFirstReadDoesNotStandForTheHandle) {
+    BackupWorld(21, 0);
+    int reads = 0;
+    g_world.readText = [&reads](std::string* text) {
+        if (++reads == 1) text->resize(text->find("[SERVER]"));
+    };
+    RunTicks(5);
+    EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], kRecord);
+    EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUEHWND"], "4242");
+}
+
+// A record a read showed, then lost to another program's older copy, is
+// written again on the next agreed read.
+TEST(CheckedWrites, ARecordLostAfterItWasShownIsWrittenAgain) {
+    BackupWorld(21, 0);
+    RunTicks(5);
+    EXPECT_EQ(g_world.Count(std::string("write AUTOCLOSE/RESTARTDUE=") + kRecord), 1);
+    for (const char* key : {"AUTOCLOSE/RESTARTDUE", "AUTOCLOSE/RESTARTDUEHWND", "AUTOCLOSE/RESTARTDUEUTC",
+                            "AUTOCLOSE/RESTARTDUEBY"})
+        g_world.data.erase(key);
+    RunTicks(3);
+    EXPECT_EQ(g_world.Count(std::string("write AUTOCLOSE/RESTARTDUE=") + kRecord), 2);
+    EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], kRecord);
+}

@@ -160,9 +160,11 @@ TEST(BusyDataFile, ScheduledRestartActsOnlyOnTwoReadsInARowThatAgree) {
         }
 
         // Two reads that agree on a missing close time do abort.
+        // (A missing key is judged on reads taken after a look found the server's
+        // program gone: the first read that lacks it only asks for that look.)
         g_world.beforeDataFileRead = nullptr;
         g_world.data.erase(key);
-        RunTicks(c.wrongLine ? 2 : 4);
+        RunTicks(c.wrongLine ? 3 : 4);
         EXPECT_EQ(g_world.exitCode, c.wrongLine ? 0 : 1);
     }
 }
@@ -170,7 +172,8 @@ TEST(BusyDataFile, ScheduledRestartActsOnlyOnTwoReadsInARowThatAgree) {
 TEST(BusyDataFile, MissingFileStillAborts) {
     ResetWorld(static_cast<int>(RunMode::BackupMonitor));
     g_world.dataFileState = kMissing;
-    EXPECT_EQ(RunTicks(30), 2);
+    // Missing at every read for 10 s: no file, every key at its default.
+    EXPECT_EQ(RunTicks(30), 12);
     EXPECT_EQ(g_world.Logs(), std::vector<std::string>{"No close time specified - ABORTING..."});
 }
 
