@@ -192,8 +192,13 @@ void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFi
     DueMoment check;
     if (!ParseMoment(text, &check)) return;
     // A server started since the close-down owes nothing: a record of its
-    // handle would have its next proper close-down restarted.
-    if (!g_record.handleRead || std::strcmp(keys.hwnd, g_record.handle) != 0) return;
+    // handle would have its next proper close-down restarted; nor does one
+    // whose window is there.
+    if (!g_record.handleRead || std::strcmp(keys.hwnd, g_record.handle) != 0 || ProbeFaxServer()) return;
+    // Written, and this read shows it as written: the usual tick of a wait.
+    if (std::strcmp(text, g_record.written) == 0 && std::strcmp(keys.record, text) == 0 &&
+        std::strcmp(keys.recordHwnd, keys.hwnd) == 0)
+        return;
     DataWrite write;
     BuildRecordWrite(owed, keys, text, &write);
     if (DataWriteShown(write, *read)) {
@@ -209,7 +214,7 @@ void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFi
     g_record.awaitingRead = false;
     // The server's program still closing writes its file: the record waits
     // until it has ended, so that neither write loses the other's keys.
-    if (ProbeFaxServer() || FaxServerProgramRuns()) return;
+    if (FaxServerProgramRuns()) return;
     if (MakeDataWrite(write, read) == DataWriteResult::Written) {
         g_record.mayStand = true;
         g_record.awaitingRead = true;
