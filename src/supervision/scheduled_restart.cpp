@@ -334,19 +334,31 @@ void CheckScheduledRestart(const LocalTime& now, const LocalTime& universalNow, 
 
 void ForgetScheduleRead() { g_restart.earlierRead.valid = false; }
 
+namespace {
+const uint32_t kSecondReadPauseMs = 100;
+}  // namespace
+
 void RecordOwedRestartBeforeSessionEnds() {
     // Only a backup monitor records; the others would read for nothing.
-    if (g_runMode != RunMode::BackupMonitor || !g_restart.earlierRead.valid || !g_restart.waitBegan.known ||
-        g_restart.launch.pending || g_restart.after.waiting)
-        return;
+    if (g_runMode != RunMode::BackupMonitor || g_restart.launch.pending || g_restart.after.waiting) return;
+    const LocalTime now = ReadLocalTime();
+    if (!g_restart.waitBegan.known) g_restart.waitBegan = {true, now};
     DataFileRead read;
-    if (!ReadDataFileToDecide(&read)) return;
     ScheduleKeys keys;
+    // No read of a tick to agree with (the file held until now, or the first
+    // tick still to come): two reads now, a moment apart, stand for two ticks'.
+    if (!g_restart.earlierRead.valid) {
+        if (!ReadDataFileToDecide(&read)) return;
+        ReadScheduleKeys(read, &keys);
+        g_restart.earlierRead = {true, keys};
+        PauseAnswering(kSecondReadPauseMs);
+    }
+    if (!ReadDataFileToDecide(&read)) return;
     ReadScheduleKeys(read, &keys);
     const bool agreed = SameScheduleKeys(g_restart.earlierRead.keys, keys);
     NoteOwedRecordRead(keys, agreed);
     if (!agreed || IsKeyMissing(keys.closeTime) || IsKeyMissing(keys.period)) return;
-    RecordOwedRestart(WorkOutOwedRestart(keys, ReadLocalTime(), g_restart.waitBegan.at), keys, &read);
+    RecordOwedRestart(WorkOutOwedRestart(keys, now, g_restart.waitBegan.at), keys, &read);
 }
 
 void ResetScheduledRestart() {

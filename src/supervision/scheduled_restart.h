@@ -14,7 +14,8 @@ void ForgetScheduleRead();
 
 // Windows asks whether the session may end, and the record of the owed
 // restart may not be written yet: a read that agrees with the tick before's
-// writes it now, before the answer, so that the restart outlives the session.
+// (or, with none, with a read made a moment before it) writes it now, before
+// the answer, so that the restart outlives the session.
 void RecordOwedRestartBeforeSessionEnds();
 
 // Back to the state at process start (for the tests' fresh runs).

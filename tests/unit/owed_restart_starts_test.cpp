@@ -387,22 +387,27 @@ TEST(OwedRecordSettled, NextWeeksBackupMonitorWaitsForItsOwnMoment) {
 }
 
 // Windows ends the session a second after the backup monitor's start: its
-// first read and one more, agreeing, are enough for the record.
+// first read and one more, agreeing, are enough for the record. With no read
+// of a tick to agree with (the file held until then, or no tick yet), two
+// reads a moment apart stand for them.
 TEST(SessionEndRecord, WrittenBeforeTheAnswerOnceTwoReadsAgree) {
     const struct {
         const char* name;
         int ticks;
+        int heldTicks;  // of those, the first ones find the file held
         bool fileChanges;
         bool recorded;
     } cases[] = {
-        {"after the first read", 1, false, true},
-        {"before any read", 0, false, false},
-        {"the second read differs", 1, true, false},
+        {"after the first read", 1, 0, false, true},
+        {"before any read", 0, 0, false, true},
+        {"the file held until now", 2, 2, false, true},
+        {"the second read differs", 1, 0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClosedDownWorld(RunMode::BackupMonitor);
         g_world.Set("AUTOCLOSE/LASTCLOSETIME", "08:30");
+        for (int i = 0; i < c.heldTicks; ++i) g_world.dataFileReadStates.push_back(DataFileState::Busy);
         RunTicks(c.ticks);
         EXPECT_EQ(g_world.Count("write AUTOCLOSE/RESTARTDUE"), 0);
         if (c.fileChanges) g_world.Set("AUTOCLOSE/RESTARTPERIOD", "03:00");
