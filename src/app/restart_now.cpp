@@ -20,7 +20,8 @@ const uint32_t kGonePauseMs = 10;
 
 // The program is asked about only once its window has gone: a closing server
 // ends its program a while after its window.
-bool ServerGone() { return !ProbeFaxServer() && !FaxServerProgramRuns(); }
+// A launch of ours a moment ago counts as its program, which may not show yet.
+bool ServerGone() { return !ProbeFaxServer() && !OwnLaunchComingUp() && !FaxServerProgramRuns(); }
 
 // True once neither the server's window nor its program is left, waiting
 // about 10 s at most, however long each look takes.

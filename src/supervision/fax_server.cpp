@@ -14,11 +14,25 @@ const char kLaunchPendingStatus[] = "Could not start Velmora - retrying...";
 // the program. Declared here alone: every start goes through the gate first.
 bool LaunchFaxServer(const char* file);
 
+namespace {
+// Owned by the launch below and OwnLaunchComingUp: when our last launch
+// started the program.
+struct LastLaunch {
+    bool made;
+    uint32_t atMs;
+};
+LastLaunch g_lastLaunch = {};
+}  // namespace
+
+bool OwnLaunchComingUp() { return g_lastLaunch.made && ReadTickCountMs() - g_lastLaunch.atMs < kLaunchShowsMs; }
+
 LaunchGate CheckLaunchGate() {
     if (ServerStartsHeld()) return LaunchGate::Held;
-    if (FaxServerProgramRuns()) return LaunchGate::ProgramRuns;
+    if (OwnLaunchComingUp() || FaxServerProgramRuns()) return LaunchGate::ProgramRuns;
     return LaunchGate::Open;
 }
+
+void ForgetOwnLaunch() { g_lastLaunch = {}; }
 
 namespace {
 // Owned by the two functions below: one spell for every role in the process.
@@ -36,7 +50,9 @@ LaunchResult Closed(LaunchGate gate) {
 }  // namespace
 
 LaunchResult LaunchThroughOpenGate(const char* file) {
-    return LaunchFaxServer(file) ? LaunchResult::Started : LaunchResult::Failed;
+    if (!LaunchFaxServer(file)) return LaunchResult::Failed;
+    g_lastLaunch = {true, ReadTickCountMs()};
+    return LaunchResult::Started;
 }
 
 bool BuildServerPath(const char* directory, char* out, size_t capacity) {

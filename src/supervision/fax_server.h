@@ -20,7 +20,8 @@ ServerWindowState FaxServerWindowState();
 // Whether a launch may be made now. Nothing is launched while the session
 // ends (Held), however long the caller waited since it last looked, nor while
 // the server's program runs without its window (ProgramRuns: still starting,
-// still closing, or on another desktop). Each asks once: Windows about the
+// still closing, or on another desktop), or one of our launches is still
+// coming up (OwnLaunchComingUp). Each asks once: Windows about the
 // session, and the system for its process list. Callers look for the window
 // first.
 enum class LaunchGate { Open, Held, ProgramRuns };
@@ -33,6 +34,13 @@ void SayProgramWithoutWindow();
 void EndProgramWithoutWindow();
 
 enum class LaunchResult { Started, Failed, Held, ProgramRuns };
+
+// A launch of ours that started the program less than this long ago: its
+// program may not show in the process list yet, and counts as running.
+const uint32_t kLaunchShowsMs = 2000;
+bool OwnLaunchComingUp();
+// Back to the state at process start (for the tests' fresh runs).
+void ForgetOwnLaunch();
 
 // The launch itself, right after the gate was found open with no wait since:
 // Started, or Failed when the shell did not start the program (held by a

@@ -175,12 +175,17 @@ bool AgreesWithTickBefore(const ScheduleKeys& keys) {
     return agrees;
 }
 
-// A whole read whose keys are those the decision was taken on, for a write
-// that follows it on a later tick; false when there is none this tick.
-bool ReadAgreeingWithDecision(DataFileRead* read, ScheduleKeys* keys) {
-    if (!g_restart.earlierRead.valid || !ReadDataFileToDecide(read)) return false;
+// What a later tick's read makes of the decision: whether the file could be
+// read whole, and whether its keys are those the decision was taken on (a
+// write may then follow it).
+struct ReadOfDecision {
+    bool readable;
+    bool agreeing;
+};
+ReadOfDecision ReadAgainstDecision(DataFileRead* read, ScheduleKeys* keys) {
+    if (!ReadDataFileToDecide(read)) return {false, false};
     ReadScheduleKeys(*read, keys);
-    return SameScheduleKeys(g_restart.earlierRead.keys, *keys);
+    return {true, g_restart.earlierRead.valid && SameScheduleKeys(g_restart.earlierRead.keys, *keys)};
 }
 
 // A tick while the launch is pending: nothing else of the restart happens, so
@@ -196,10 +201,12 @@ void RetryPendingLaunch(const LocalTime& now) {
     }
     DataFileRead read;
     ScheduleKeys keys;
-    const bool agreeing = ReadAgreeingWithDecision(&read, &keys);
-    if (agreeing && g_restart.lastDue.known && !OwedRecordShown(g_restart.lastDue.owed))
+    const ReadOfDecision got = ReadAgainstDecision(&read, &keys);
+    if (got.agreeing && g_restart.lastDue.known && !OwedRecordShown(g_restart.lastDue.owed))
         RecordOwedRestart(g_restart.lastDue.owed, keys, &read);
-    if (!g_restart.launch.marksWritten && !agreeing) {
+    // No launch beside a file held by another program (a backup may be
+    // copying it), nor marks written on keys other than the decision's.
+    if (!got.readable || (!g_restart.launch.marksWritten && !got.agreeing)) {
         ArmPendingLaunch();
         return;
     }

@@ -500,4 +500,5 @@ void ResetSupervision() {
     ResetSession();
     ResetDataFileReads();
     ResetDataFileWrites();
+    ForgetOwnLaunch();
 }

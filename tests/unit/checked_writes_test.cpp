@@ -439,3 +439,36 @@ TEST(CheckedWrites, ARecordLostAfterItWasShownIsWrittenAgain) {
     EXPECT_EQ(g_world.Count(std::string("write AUTOCLOSE/RESTARTDUE=") + kRecord), 2);
     EXPECT_EQ(g_world.data["AUTOCLOSE/RESTARTDUE"], kRecord);
 }
+
+// A pending launch is made again only on a tick whose read finds the file
+// readable: a backup that holds the file holds the launch too.
+TEST(CheckedWrites, APendingLaunchWaitsForAReadableFile) {
+    BackupWorld(23, 45);
+    g_world.launchFailures = 1;
+    RunTicks(11);
+    ASSERT_EQ(g_world.Count("launch "), 1);
+    g_world.dataFileState = DataFileState::Busy;
+    RunTicks(30);
+    EXPECT_EQ(g_world.Count("launch "), 1);
+    g_world.dataFileState = DataFileState::Readable;
+    RunTicks(10);
+    EXPECT_EQ(g_world.Count("launch "), 2);
+    EXPECT_EQ(g_world.exitCode, 1);
+}
+
+// A launch of ours shows its program a moment later: Restart now pressed in
+// that moment starts no second server.
+TEST(CheckedWrites, RestartNowRightAfterOurLaunchStartsNoSecondServer) {
+    BackupWorld(23, 45);
+    g_world.launchStartsServerAfterMs = -1;
+    g_world.onLaunch = [] {
+        // The program shows in the process list 300 ms after the shell returns.
+        g_world.programStartsAt = g_world.nowMs + 300;
+        g_world.programEndsAt = INT64_MAX;
+        return true;
+    };
+    RunTicks(11);
+    ASSERT_EQ(g_world.Count("launch "), 1);
+    RestartServerNow();  // pressed at once
+    EXPECT_EQ(g_world.Count("launch "), 1);
+}
