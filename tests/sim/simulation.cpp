@@ -7,7 +7,15 @@
 //   simulation                 the fixed seeds of every run mode
 //   simulation --seeds N       N seeds of every run mode (from 1)
 //   simulation --seed S        one seed (its run mode and nights follow from it)
+//   simulation --from S        with --seeds: N seeds of every run mode from S on
 //   SIM_TRACE=1 simulation ...  a failure prints its last 4000 steps, not 60
+//   SIM_TRACE=ticks ...         those steps with every tick's look at the world
+//
+// The data file fails as Windows' files do: writes refused while another
+// program holds it, a removal that does not take, a read that gets only the
+// first part, the file empty or missing a while, and another writer putting
+// back its own older copy right after ours. Each seed draws which of these it
+// meets; the run's summary counts what they did to our writes.
 //
 // One program of ours runs at a time: the process state is global. The crash
 // watch that would run beside a backup monitor is started afresh whenever the
@@ -48,7 +56,10 @@ struct Rates {
     double slowCall = 0.05;              // of the edge's calls, the share that take up to 100 ms
     double closeAsRead = 0.02;           // of reads while the window is up, the share the server closes during
     double busySpell = 1.0 / 1200;       // another program holds the data file a while
-    double rewrite = 0.2;                // of those, the share that rewrite it: empty for a moment
+    double rewrite = 0.2;                // of those, the share that rewrite it: empty a while
+    double missing = 1.0 / 40000;        // another program replaces the file: missing 1-5 s
+    double midTickQuery = 1.0 / 60000;   // of the edge's calls, the share during which a log-off query comes
+    double otherUser = 0.15;             // of log-ons after a restart of the machine, the share by another user
     double logOffQuery = 1.0 / 30000;    // Windows asks whether the session may end
     double logOffEnds = 0.3;             // of those, the share that end it
     double logOffInWait = 1.0 / 400;     // of the pauses inside a wait, the share a log-off query comes in
@@ -87,6 +98,7 @@ const int64_t kNever = INT64_MAX;
 // How long after a crash that could be restarted the restart may come: the
 // crash watch's cadence (15 ticks), its second look, and a tick of slack.
 const int64_t kCrashRestartBound = 18 * kSecond;
+const int64_t kCrashCheckCadence = 15 * kSecond;
 // How long after a due restart could be made it may come, when a backup
 // monitor has been running past its warm-up: the confirming read, a failed
 // launch's five-tick retry, and slack.
@@ -98,7 +110,12 @@ const int64_t kOwedRestartBound = 30 * kSecond;
 const char kProgramWithoutWindowLine[] =
     "log Autostart finds the fax server program running without its window - waiting...";
 const char kResumingLine[] = "log Autostart is resuming the restart after an automatic close-down...";
+const char kCannotWriteLine[] = "log Autostart cannot write the fax server data file - retrying...";
 const char kCannotResumeLine[] = "log Autostart could not resume the restart - retrying...";
+const char kUserSid[] = "S-1-5-21-1-2-3-1001";
+const char kOtherUserSid[] = "S-1-5-21-1-2-3-1002";
+// Windows waits about 5 s for a session's answers; the program answers any message within a second.
+const int64_t kAnswerBound = kSecond;
 
 enum class Mode { CrashWatch, BackupMonitor, AutoStart };
 const char* const kModeNames[] = {"crash watch", "backup monitor", "auto start"};
@@ -137,11 +154,53 @@ struct Met {
     int staleRecords = 0;       // records left behind, met again under their window number
     int resumeFailures = 0;     // backup monitors the crash watch could not start
     int sessionEndsInWaits = 0;  // log-off queries answered inside a wait for the server
+    int sessionEndsInTicks = 0;  // log-off queries that came inside a tick
     void Add(const Met& m) {
+        sessionEndsInTicks += m.sessionEndsInTicks;
         acrossChange += m.acrossChange, autoStartResumes += m.autoStartResumes;
         sessionEndRecords += m.sessionEndRecords, staleRecords += m.staleRecords;
         resumeFailures += m.resumeFailures, sessionEndsInWaits += m.sessionEndsInWaits;
     }
+};
+
+// What the data file did to our writes, by the kind of fault that met them.
+enum FaultKind {
+    kBackupHold,
+    kOtherHold,
+    kRemovalLost,
+    kTornRead,
+    kEmptyFile,
+    kMissingFile,
+    kOlderCopy,
+    kServerCopy,
+    kChangedFile,
+    kFaultKinds
+};
+const char* const kFaultNames[] = {
+    "held by the backup", "held by another program", "a removal that did not take", "a torn read (a prefix)",
+    "the file empty 1-10 s", "the file missing 1-5 s", "another writer's older copy", "the server's own copy",
+    "changed since the read"};
+struct FaultCounts {
+    int refused = 0, lost = 0, madeAgain = 0, held = 0;
+};
+struct FaultTable {
+    FaultCounts kinds[kFaultKinds];
+    void Add(const FaultTable& t) {
+        for (int k = 0; k < kFaultKinds; ++k) {
+            kinds[k].refused += t.kinds[k].refused, kinds[k].lost += t.kinds[k].lost;
+            kinds[k].madeAgain += t.kinds[k].madeAgain, kinds[k].held += t.kinds[k].held;
+        }
+    }
+};
+
+// Which file faults a seed meets, and how often.
+struct FileFaults {
+    double removalLost = 0;  // of writes that remove keys, the share whose removals do not take
+    double torn = 0;         // of reads, the share that get only a prefix (never two within 10 s)
+    bool longEmpty = false;  // a rewrite empties the file for 1-10 s, not 1-3 s
+    bool missing = false;    // another program replaces the file now and then
+    double olderCopy = 0;    // of our writes, the share another writer undoes with its older copy
+    bool serverCopy = false;  // the server's start-up and closing writes put back its own copy
 };
 
 class Simulation {
@@ -150,6 +209,7 @@ public:
 
     // Runs every night; false with the failure printed when an invariant broke.
     bool Run() {
+        DrawFileFaults();
         ResetWorld(RunModeOf(kind_));
         SetCalendar();
         ConnectWorld();
@@ -174,8 +234,19 @@ public:
     int64_t longestDueToWindowMs() const { return longestDueToWindow_; }
     int64_t longestReadyToWindowMs() const { return longestReadyToWindow_; }
     const Met& met() const { return met_; }
+    const FaultTable& faults() const { return table_; }
+    int64_t longestQueryWaitMs() const { return longestQueryWait_; }
 
 private:
+    void DrawFileFaults() {
+        faults_.removalLost = Chance(0.6) ? 0.1 + 0.2 * Between(0, 100) / 100.0 : 0;
+        faults_.torn = Chance(0.6) ? 0.005 + 0.02 * Between(0, 100) / 100.0 : 0;
+        faults_.longEmpty = Chance(0.5);
+        faults_.missing = Chance(0.5);
+        faults_.olderCopy = Chance(0.6) ? 0.02 + 0.1 * Between(0, 100) / 100.0 : 0;
+        faults_.serverCopy = Chance(0.6);
+    }
+
     // ---- randomness
     bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
     int64_t Between(int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng_); }
@@ -243,6 +314,42 @@ private:
     void Step() {
         g_world.nowMs += Chance(kRates.slowCall) ? Between(0, 100) : Between(0, 2);
         FireDue();
+        CheckAnswering(g_world.nowMs);
+        MaybeQueryInsideTick();
+    }
+
+    // ---- the messages the program must answer within a second: it answers
+    // only between ticks and inside its pauses
+    void AnswerChance() { lastAnswerMs_ = g_world.nowMs; }
+    void CheckAnswering(int64_t at) {
+        if (!inTick_ || failed_ || at - lastAnswerMs_ <= kAnswerBound) return;
+        Fail("never frozen", "the program took no message for " + std::to_string(at - lastAnswerMs_) + " ms");
+    }
+    // Windows may ask whether the session may end at any moment of a tick: the
+    // system says so at once (SM_SHUTTINGDOWN), the query waits for the
+    // program's next chance to answer.
+    void MaybeQueryInsideTick() {
+        if (!inTick_ || !running_ || sessionQueried_ || sessionEnded_ || queryArrivedAt_ >= 0 ||
+            !Chance(kRates.midTickQuery))
+            return;
+        queryArrivedAt_ = g_world.nowMs;
+        queryEnds_ = Chance(kRates.logOffEnds);
+        g_world.windowsEndsSessionAt = std::min(g_world.windowsEndsSessionAt, g_world.nowMs);
+        Trace(std::string("world: inside a tick, Windows asks whether the session may end") +
+              (queryEnds_ ? "" : " (it will not)"));
+    }
+    // The query that came inside the tick is answered now.
+    void DeliverQueryFromTick(int64_t answeredAt) {
+        if (queryArrivedAt_ < 0) return;
+        const int64_t waited = answeredAt - queryArrivedAt_;
+        longestQueryWait_ = std::max(longestQueryWait_, waited);
+        queryArrivedAt_ = -1;
+        ++met_.sessionEndsInTicks;
+        if (waited > kAnswerBound) {
+            Fail("never frozen", "a log-off query waited " + std::to_string(waited) + " ms for its answer");
+            return;
+        }
+        QueryAnswered(queryEnds_);
     }
 
     // A proper close-down may begin just as the file is read: the mark and the
@@ -251,28 +358,33 @@ private:
         Step();
         lastReadState_ = g_world.dataFileState;
         lastReadMs_ = g_world.nowMs;
+        lastReadTorn_ = false;
+        lastReadShowsRecord_ = RecordCountsNow();
         ++readsThisTick_;
         if (kind_ != Mode::CrashWatch || !WindowUp() || properlyClosed_ || !Chance(kRates.closeAsRead)) return;
         Trace("world: the server closes down properly as its file is read");
         properlyClosed_ = true;
-        At(g_world.nowMs, "the server marks its proper close-down", [] { g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); });
+        At(g_world.nowMs, "the server marks its proper close-down", [this] { SetKey("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); });
         At(g_world.nowMs, "its window goes", [this] { StopServer(Linger()); });
         ScheduleRestartByHand();
     }
 
     // ---- the data file: held by the backup or another program, or emptied a
     // moment by a rewrite
-    void HoldFile() {
+    void HoldFile(bool byBackup = true) {
         ++fileHolds_;
+        if (byBackup) ++backupHolds_;
         UpdateFileState();
     }
-    void LetFileGo() {
+    void LetFileGo(bool byBackup = true) {
         --fileHolds_;
+        if (byBackup) --backupHolds_;
         UpdateFileState();
     }
     void UpdateFileState() {
         const DataFileState before = g_world.dataFileState;
         g_world.dataFileState = fileHolds_ > 0                   ? DataFileState::Busy
+                                : missing_                        ? DataFileState::Missing
                                 : g_world.nowMs < fileEmptyUntil_ ? DataFileState::Empty
                                                                   : DataFileState::Readable;
         if (before == DataFileState::Readable && g_world.dataFileState != DataFileState::Readable)
@@ -293,8 +405,12 @@ private:
         g_world.programEndsAt = diesAfter > 0 ? now + diesAfter : kNever;
         g_world.serverAppearsAt = diesAfter > 0 ? kNever : now + windowAfter;
         g_world.serverGoesAt = kNever;
-        g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "0");
+        SetKey("FAXSERVERMAIN/VALIDCLOSEDOWN", "0");
         crashedAt_ = -1;  // whoever started it, the server is back
+        // It reads its file as it starts, and writes it back from that copy
+        // until its window comes.
+        serverCopy_ = g_world.data;
+        writesSinceServerCopy_.clear();
         // Each run of the server publishes the handle of its window as the
         // window comes, numbered from the machine's start: after a reboot the
         // numbers come round again, and a record of an earlier run may name
@@ -303,7 +419,7 @@ private:
         if (diesAfter == 0) At(now + windowAfter, "its window comes, and its handle is published", [this, run] {
             if (run != serverStarts_ || !WindowUp()) return;
             const std::string hwnd = std::to_string(1000 + (++serverRuns_) * 4);
-            g_world.Set("SERVER/HWND", hwnd);
+            SetKey("SERVER/HWND", hwnd);
             if (ValueOf("AUTOCLOSE/RESTARTDUEHWND") == hwnd && !ValueOf("AUTOCLOSE/RESTARTDUE").empty()) {
                 numberCameRound_ = ValueOf("AUTOCLOSE/RESTARTDUE");
                 Trace("world: the server's window number comes round again, named by the record of " +
@@ -358,7 +474,10 @@ private:
             }
             return false;
         }
+        ++launchAttempts_;
         if (ProgramUp()) return Fail("never two servers", "a launch while the server's window or program is there");
+        if (g_world.programStartsAt > g_world.nowMs && g_world.programStartsAt != kNever)
+            return Fail("never two servers", "a launch while the program launched before is still coming up");
         if (sessionQueried_) return Fail("the session's end", "a launch between a log-off's query and its end");
         // An auto start at log-on in the backup's night launches as a backup
         // monitor would once it has said it resumes the owed restart; before
@@ -381,15 +500,17 @@ private:
         started_ = true;
         if (crashedAt_ >= 0 && outageFrom_ < 0 && kind_ == Mode::CrashWatch) outageFrom_ = crashedAt_;
         crashedAt_ = -1;
-        restartableSince_ = -1;
-        // The restart made by a program that waits as a backup monitor, or
-        // Restart now in one or in an auto start, settles it, and that program
-        // removes its record; any other start settles it once the server's
-        // window comes.
+        // A launch that started the program is a restart made: one still owed after
+        // (the new program ends without its window) counts from then.
+        restartableSince_ = owedRestartableSince_ = -1;
+        // Restart now in a backup monitor or an auto start settles the owed
+        // restart, and that program removes its record; any other start
+        // settles it once the server's window comes.
         if (owed_ && (program_ == Mode::BackupMonitor || resuming || (byOperator && program_ == Mode::AutoStart))) {
+            // Made once its window comes: a run ended before that leaves its record owing it still.
             Trace("world: the owed restart is made");
-            owed_ = false;
-            restartJustMade_ = !byOperator;
+            if (byOperator) owed_ = false;
+            restartInRun_ = true;
             if (!byOperator && changeAfterDue_ >= 0 && SimulatedAbsoluteMs() > changeAfterDue_) {
                 Trace("world: made after the clocks went back, due before");
                 ++met_.acrossChange;
@@ -404,6 +525,10 @@ private:
         const int64_t diesAfter = Chance(kRates.launchDies) ? Between(500, 5000) : 0;
         if (diesAfter > 0) readySinceForWindow_ = -1;
         StartServer(Chance(kRates.slowWindow) ? Between(12 * kSecond, 40 * kSecond) : Between(300, 3000), diesAfter);
+        // The process list shows the new program a moment after the shell says it started.
+        const int64_t shows = Between(50, 300);
+        g_world.programStartsAt = g_world.nowMs + shows;
+        g_world.serverAppearsAt = std::max(g_world.serverAppearsAt, g_world.programStartsAt);
         return true;
     }
 
@@ -411,7 +536,11 @@ private:
     bool OnStartBackupMonitor() {
         Trace("program: starts a backup monitor");
         if (program_ != Mode::CrashWatch) Fail("owed restarts", "a backup monitor started by another than the crash watch");
+        OwedAgainIfCancelUndone();
         if (!owed_) Fail("owed restarts", "a backup monitor brought back for a restart that is not owed");
+        if (!RecordIsThisUsers())
+            Fail("owed restarts", "a crash watch of " + userSid_ + " took up the record of " +
+                                      ValueOf("AUTOCLOSE/RESTARTDUEBY"));
         if (g_world.nowMs >= ourStartsFailUntil_ && Chance(kRates.resumeFails))
             ourStartsFailUntil_ = g_world.nowMs + Between(kSecond, 5 * kMinute);
         if (g_world.nowMs < ourStartsFailUntil_) {
@@ -420,7 +549,7 @@ private:
             ++met_.resumeFailures;
             return false;
         }
-        resumeFailureSaid_ = false;  // the spell of failures is over
+        resumeFailureSaid_ = tornWithoutRecord_ = false;  // the spell of failures is over
         switchToBackup_ = true;
         return true;
     }
@@ -429,16 +558,178 @@ private:
     // between the program's calls): its keys stay, settled by the restart's
     // LASTSTART, and no longer count for the world.
     bool OnRemoval(const std::string& key) {
-        if (!restartJustMade_) return true;
-        if (key == "AUTOCLOSE/RESTARTDUE") {
-            removalFails_ = Chance(kRates.removalFails);
-            if (removalFails_) {
-                Trace("world: the record's removal does not take");
-                staleRecord_ = ValueOf("AUTOCLOSE/RESTARTDUE");
-                staleRecordHwnd_ = ValueOf("AUTOCLOSE/RESTARTDUEHWND");
-            }
+        if (removalDrawnFor_ != g_world.dataWrites) {
+            removalDrawnFor_ = g_world.dataWrites;
+            removalFails_ = Chance(faults_.removalLost);
+            if (removalFails_) Trace("world: the removals of this write do not take (" + key + ")");
         }
         return !removalFails_;
+    }
+
+    // ---- our writes, and what the file does to them
+    // A write takes a moment; a file held is refused, as Windows' locks refuse it.
+    void BeforeWrite() {
+        Step();
+        writeKind_ = kChangedFile;
+        if (fileHolds_ > 0) {
+            writeKind_ = backupHolds_ > 0 ? kBackupHold : kOtherHold;
+            g_world.dataWriteResults.push_front(DataWriteResult::Busy);
+        } else if (g_world.dataFileState == DataFileState::Empty) {
+            writeKind_ = kEmptyFile;  // the rewriter has it open
+            g_world.dataWriteResults.push_front(DataWriteResult::Busy);
+        } else if (lastReadTorn_) {
+            writeKind_ = kTornRead;
+        } else if (missing_) {
+            writeKind_ = kMissingFile;
+        }
+        dataBeforeWrite_ = g_world.data;
+    }
+    static std::string SignatureOf(const DataKeyEdit* edits, size_t count) {
+        std::string sig;
+        for (size_t i = 0; i < count; ++i)
+            sig += std::string(edits[i].value ? "" : "-") + edits[i].section + "/" + edits[i].key + " ";
+        return sig;
+    }
+    void AfterWrite(DataWriteResult result, const DataKeyEdit* edits, size_t count) {
+        const std::string sig = SignatureOf(edits, count);
+        // Another writer's keys are never lost to ours.
+        for (const auto& key : dataBeforeWrite_) {
+            bool ours = false;
+            for (size_t i = 0; i < count; ++i)
+                ours = ours || key.first == std::string(edits[i].section) + "/" + edits[i].key;
+            const auto now = g_world.data.find(key.first);
+            if (!ours && (now == g_world.data.end() || now->second != key.second))
+                Fail("the data file", "our write of " + sig + "took away " + key.first + "=" + key.second);
+        }
+        if (result != DataWriteResult::Written) {
+            ++table_.kinds[writeKind_].refused;
+            openFaults_[sig].push_back(writeKind_);
+            return;
+        }
+        // Made: whatever met this set before is made again.
+        for (int kind : openFaults_[sig]) {
+            ++table_.kinds[kind].madeAgain;
+            landedFaults_[sig].push_back(kind);
+        }
+        openFaults_.erase(sig);
+        if (removalFails_ && removalDrawnFor_ == g_world.dataWrites) LoseWrite(sig, kRemovalLost);
+        if (missing_) writesWhileMissing_.push_back(sig);
+        writesSinceServerCopy_.push_back(sig);
+        // Another writer that read the file just before ours writes back its own copy.
+        // Only this write is raced: a later one of ours would have found the copy in place.
+        // Nor one after the server wrote: its copy would undo the server's own
+        // keys (a start's unmarked close-down), and no program could tell a crash.
+        if (Chance(faults_.olderCopy)) {
+            auto copy = dataBeforeWrite_;
+            const int write = g_world.dataWrites, serverWrites = serverWrites_;
+            At(g_world.nowMs + Between(1, 50), "another program writes back its older copy of the file",
+               [this, copy, sig, write, serverWrites] {
+                   if (missing_ || g_world.data == copy || write != g_world.dataWrites ||
+                       serverWrites != serverWrites_)
+                       return;
+                   g_world.data = copy;
+                   LoseWrite(sig, kOlderCopy);
+               });
+        }
+        // The server starting writes its file from the copy it read at its start.
+        if (faults_.serverCopy && ProgramUp() && !WindowUp() && g_world.serverAppearsAt != kNever &&
+            g_world.serverGoesAt == kNever) {
+            const int run = serverStarts_;
+            At(g_world.nowMs + Between(1, 50), "the starting server writes its file from its own copy", [this, run] {
+                if (run != serverStarts_ || WindowUp() || !ProgramUp() || missing_) return;
+                PutBackServerCopy();
+            });
+        }
+    }
+    // The server's copy replaces the file: every write of ours since it was
+    // taken that the file no longer holds is lost.
+    void PutBackServerCopy() {
+        if (g_world.data == serverCopy_) return;
+        g_world.data = serverCopy_;
+        ++serverWrites_;
+        for (const std::string& sig : writesSinceServerCopy_) LoseWrite(sig, kServerCopy);
+        writesSinceServerCopy_.clear();
+    }
+    void LoseWrite(const std::string& sig, int kind) {
+        Trace("world: our write of " + sig + "is lost (" + kFaultNames[kind] + ")");
+        if (!owed_ && !cancelledRecord_.empty() && sig.rfind("-AUTOCLOSE/RESTARTDUE ", 0) == 0) cancelUndone_ = true;
+        ++table_.kinds[kind].lost;
+        auto landed = landedFaults_.find(sig);
+        if (landed != landedFaults_.end()) {
+            for (int k : landed->second) openFaults_[sig].push_back(k);
+            landedFaults_.erase(landed);
+        }
+        openFaults_[sig].push_back(kind);
+    }
+    // A run of ours is over: the faults whose set was made again and held count as held.
+    void SettleFaultCounts() {
+        for (const auto& landed : landedFaults_)
+            for (int kind : landed.second) ++table_.kinds[kind].held;
+        landedFaults_.clear();
+        openFaults_.clear();
+    }
+    // A read may get only the first part of the file, never twice within 10 s.
+    void TearRead(std::string* text) {
+        if (text->empty() || g_world.nowMs < noTornReadUntil_ || !Chance(faults_.torn)) return;
+        noTornReadUntil_ = g_world.nowMs + 10 * kSecond;
+        text->resize(static_cast<size_t>(Between(0, static_cast<int64_t>(text->size()) - 1)));
+        lastReadTorn_ = true;
+        lastReadShowsRecord_ = false;
+        // A torn read decides nothing: the crash watch looks again a cadence later.
+        if (program_ == Mode::CrashWatch) {
+            if (owedRestartableSince_ >= 0) owedRestartBound_ += kCrashCheckCadence;
+            if (restartableSince_ >= 0) crashRestartBound_ += kCrashCheckCadence;
+        }
+        // A prefix that shows the proper close-down lacks the server's handle,
+        // the file's last key, without which no record counts: it shows no
+        // restart owed, and the crash watch may say a spell of failures that
+        // follows once more.
+        if (program_ == Mode::CrashWatch && text->find("VALIDCLOSEDOWN=1") != std::string::npos)
+            tornWithoutRecord_ = true;
+        Trace("world: a read gets only the first " + std::to_string(text->size()) + " bytes");
+        if (std::getenv("SIM_TRACE") != nullptr && std::strcmp(std::getenv("SIM_TRACE"), "ticks") == 0) Trace("  " + *text);
+    }
+    // Another program replaces the file: gone 1-5 s, then its copy comes,
+    // without what we wrote meanwhile.
+    void MissingSpell() {
+        if (missing_) return;
+        Trace("world: another program replaces the data file: it is missing a while");
+        missing_ = true;
+        missingSaved_ = g_world.data;
+        g_world.data.clear();
+        writesWhileMissing_.clear();
+        UpdateFileState();
+        At(g_world.nowMs + Between(kSecond, 5 * kSecond), "the replaced data file is there again", [this] { EndMissing(); });
+    }
+    void EndMissing() {
+        if (!missing_) return;
+        missing_ = false;
+        const bool ours = !g_world.data.empty();
+        g_world.data = missingSaved_;
+        ++serverWrites_;
+        if (ours)
+            for (const std::string& sig : writesWhileMissing_) LoseWrite(sig, kMissingFile);
+        if (!owed_ && !cancelledRecord_.empty() && ValueOf("AUTOCLOSE/RESTARTDUE") == cancelledRecord_)
+            cancelUndone_ = true;
+        writesWhileMissing_.clear();
+        UpdateFileState();
+    }
+    // The world's own writes: while the file is missing they go to the copy that comes back.
+    void SetKey(const std::string& key, const std::string& value) {
+        g_world.Set(key, value);
+        ++serverWrites_;
+        if (missing_) missingSaved_[key] = value;
+    }
+    // The record of tonight's owed restart stands in the file as one that counts.
+    bool RecordCountsNow() const {
+        return kind_ == Mode::BackupMonitor && ValueOf("AUTOCLOSE/RESTARTDUE") == expectedRecord_ &&
+               ValueOf("AUTOCLOSE/RESTARTDUEHWND") == ValueOf("SERVER/HWND") &&
+               !ValueOf("AUTOCLOSE/RESTARTDUEHWND").empty();
+    }
+    // The record names this user, or no one (an older version's).
+    bool RecordIsThisUsers() const {
+        const std::string by = ValueOf("AUTOCLOSE/RESTARTDUEBY");
+        return by.empty() || by.compare(0, userSid_.size() + 1, userSid_ + ":") == 0;
     }
     static std::string ValueOf(const std::string& key) {
         const auto found = g_world.data.find(key);
@@ -453,9 +744,19 @@ private:
         DeliverSessionAnswer();
         if (failed_) return false;
         readsThisTick_ = 0;
-        restartJustMade_ = resumeFailedThisTick_ = false;
+        resumeFailedThisTick_ = false;
+        faultsBefore_ = FaultsSoFar();
+        programSeenInTick_ = ProgramUp();
+        inTick_ = true;
+        if (g_world.nowMs < NextTickMs()) g_world.nowMs = NextTickMs();
+        AnswerChance();  // the loop takes the timer's message
         const int ran = RunTicks(1);
+        CheckAnswering(g_world.nowMs);
+        inTick_ = false;
+        AnswerChance();
+        DeliverQueryFromTick(g_world.nowMs);
         FireDue();  // a tick that asked the edge nothing still lets the world move on
+        TraceTick(before);
         ReadProgramEvents(before);
         ForgetFakeRecords();
         if (resumeFailedThisTick_ && !resumeFailureSaid_)
@@ -477,6 +778,19 @@ private:
         return !failed_;
     }
 
+    // SIM_TRACE=ticks: every tick's look at the world and all it did, for a replay.
+    void TraceTick(size_t from) {
+        static const bool ticks = std::getenv("SIM_TRACE") != nullptr && std::strcmp(std::getenv("SIM_TRACE"), "ticks") == 0;
+        if (!ticks) return;
+        static const char* const kStates[] = {"readable", "missing", "busy", "empty"};
+        std::string line = std::string("tick: window ") + (WindowUp() ? "up" : "down") + ", program " +
+                           (ProgramUp() ? "up" : "down") + ", file " + kStates[static_cast<int>(g_world.dataFileState)] +
+                           ", reads " + std::to_string(readsThisTick_) + ", mark " +
+                           ValueOf("FAXSERVERMAIN/VALIDCLOSEDOWN") + ", record " + ValueOf("AUTOCLOSE/RESTARTDUE");
+        for (size_t i = from; i < g_world.events.size(); ++i) line += "; " + g_world.events[i];
+        Trace(line);
+    }
+
     void ReadProgramEvents(size_t from) {
         for (size_t i = from; i < g_world.events.size(); ++i) {
             const std::string& e = g_world.events[i];
@@ -485,8 +799,11 @@ private:
                 Fail("the session's end", "\"" + e + "\" after the line for the session's end");
             if (e == "log Autostart is closing down with Windows...") saidClosingWithWindows_ = true;
             if (e.rfind("log ", 0) == 0 || e.rfind("quit", 0) == 0 || e == "closedown" || e.rfind("remove ", 0) == 0 ||
-                e.rfind("write AUTOCLOSE/RESTARTDUE", 0) == 0 || e.rfind("write AUTOCLOSE/LASTSTART", 0) == 0)
+                e.rfind("write AUTOCLOSE/RESTARTDUE", 0) == 0 || e.rfind("write AUTOCLOSE/LASTSTART", 0) == 0 ||
+                e == "refused write")
                 Trace("program: " + e);
+            if (e.rfind("write AUTOCLOSE/LASTSTART=", 0) == 0) lastStartWritten_ = e.substr(26);
+            if (e.rfind("write AUTOCLOSE/LASTSTARTDATE=", 0) == 0) lastStartDateWritten_ = e.substr(30);
             if (e == "log Autostart HAS restarted fax server successfully..." ||
                 e == "log Autostart HAS started fax server successfully...") {
                 if (!started_) Fail("the restart log", "a success line without a launch that started the server");
@@ -497,13 +814,16 @@ private:
                 programSaidInSpell_ = true;
             }
             if (e == kResumingLine && program_ == Mode::AutoStart) {
+                OwedAgainIfCancelUndone();
                 if (resumedAt_ >= 0) Fail("the restart log", "the auto start said twice that it resumes the restart");
                 resumedAt_ = g_world.nowMs;
             }
             if (e == kCannotResumeLine) {
                 if (!resumeFailedThisTick_) Fail("the restart log", "a resumption said to fail that did not");
-                if (resumeFailureSaid_) Fail("the restart log", "a spell of failed resumptions said twice");
+                if (resumeFailureSaid_ && !tornWithoutRecord_)
+                    Fail("the restart log", "a spell of failed resumptions said twice");
                 resumeFailureSaid_ = true;
+                tornWithoutRecord_ = false;
             }
         }
     }
@@ -527,10 +847,53 @@ private:
             owed_)
             Fail("due restarts", std::string("the ") + kModeNames[static_cast<int>(program_)] +
                                      " gave up the restart it owed");
+        // A restart made ends its run only once a read has shown it in the file.
+        if (code == 1 && (program_ == Mode::BackupMonitor || resumedAt_ >= 0) && !lastStartDateWritten_.empty() &&
+            !missing_) {
+            keptLastStart_ = lastStartWritten_;
+            keptLastStartDate_ = lastStartDateWritten_;
+            CheckRestartMadeInFile("as it ended");
+            restartKeysToKeep_ = true;
+        }
+        restartInRun_ = false;
+        NoteRecordLeftBehind();
+        SettleFaultCounts();
         ended_ = true;
         running_ = false;
         g_world.serverStartRoleTaken = false;
+        // A log-off asked of a program that has ended since: Windows goes on
+        // without its answer, and ends the session, or not, all the same.
+        if (sessionQueried_ && sessionAnswer_.pending) {
+            Trace(std::string("world: the log-off asked of the program goes on without it") +
+                  (sessionAnswer_.ends ? ": the session will end" : ": it is cancelled"));
+            if (sessionAnswer_.ends) rebootDue_ = true;
+            sessionQueried_ = false;
+            sessionAnswer_ = {};
+            g_world.windowsEndsSessionAt = kNever;
+        }
         return false;
+    }
+
+    // The keys that say our restart was made stand in the file, and the record is gone.
+    void CheckRestartMadeInFile(const std::string& when) {
+        if (ValueOf("AUTOCLOSE/LASTSTART") != keptLastStart_ || ValueOf("AUTOCLOSE/LASTSTARTDATE") != keptLastStartDate_)
+            Fail("the restart made", "the file holds LASTSTART=" + ValueOf("AUTOCLOSE/LASTSTART") + " LASTSTARTDATE=" +
+                                         ValueOf("AUTOCLOSE/LASTSTARTDATE") + " " + when + ", the program wrote " +
+                                         keptLastStart_ + " " + keptLastStartDate_);
+        else if (!ValueOf("AUTOCLOSE/RESTARTDUE").empty())
+            Fail("the restart made", "the record of " + ValueOf("AUTOCLOSE/RESTARTDUE") + " still stands " + when);
+    }
+    // A record still there once nothing is owed is left behind: settled by the
+    // restart made, whatever handle it names.
+    void NoteRecordLeftBehind() {
+        if (owed_ || ValueOf("AUTOCLOSE/RESTARTDUE").empty()) return;
+        staleRecord_ = ValueOf("AUTOCLOSE/RESTARTDUE");
+        staleRecordHwnd_ = ValueOf("AUTOCLOSE/RESTARTDUEHWND");
+    }
+    int FaultsSoFar() const {
+        int n = 0;
+        for (const FaultCounts& k : table_.kinds) n += k.refused + k.lost;
+        return n;
     }
 
     // The stand-in's hooks into this world, and the handle the server publishes;
@@ -538,9 +901,23 @@ private:
     void ConnectWorld() {
         g_world.beforeProbe = [this](int) { Step(); };
         g_world.duringPause = [this] {
+            // The pause takes messages from its start: one waiting since the tick began is answered there.
+            const int64_t pauseBegan = g_world.nowMs - (g_world.pausedMs - pausedSeen_);
+            pausedSeen_ = g_world.pausedMs;
+            CheckAnswering(pauseBegan);
+            AnswerChance();
+            DeliverQueryFromTick(pauseBegan);
             DeliverSessionAnswer();
             SessionInWait();
         };
+        pausedSeen_ = g_world.pausedMs;
+        g_world.beforeDataWrite = [this](int) { BeforeWrite(); };
+        g_world.afterDataWrite = [this](DataWriteResult result, const DataKeyEdit* edits, size_t count) {
+            AfterWrite(result, edits, count);
+        };
+        g_world.readText = [this](std::string* text) { TearRead(text); };
+        g_world.userSid = userSid_;
+        g_world.sessionId = sessionId_;
         g_world.beforeDataFileRead = [this](int) { ReadStep(); };
         g_world.beforeProgramLookup = [this] { Step(); };
         g_world.onLaunch = [this] { return OnLaunch(false); };
@@ -560,6 +937,10 @@ private:
         g_world.programEndsAt = programEndsAt;
         g_world.dataFileState = fileState;
         ConnectWorld();
+        lastStartWritten_.clear();
+        lastStartDateWritten_.clear();
+        launchAttempts_ = recordChances_ = 0;
+        queryArrivedAt_ = -1;
         program_ = mode;
         running_ = true;
         g_world.serverStartRoleTaken = mode != Mode::CrashWatch;
@@ -591,7 +972,13 @@ private:
             return started;
         };
         const bool wasProperlyClosed = properlyClosed_;
+        inTick_ = true;
+        AnswerChance();
         RestartServerNow();
+        CheckAnswering(g_world.nowMs);
+        inTick_ = false;
+        AnswerChance();
+        DeliverQueryFromTick(g_world.nowMs);
         if (startedByOperator_ && wasProperlyClosed) properlyClosed_ = false;
         g_world.onLaunch = [this] { return OnLaunch(false); };
         ReadProgramEvents(0);
@@ -604,11 +991,52 @@ private:
         Trace("world: an operator closes the backup monitor");
         operatorSaidNo_ = true;
         owed_ = false;
+        cancelledRecord_ = ValueOf("AUTOCLOSE/RESTARTDUE");
+        if (missing_) cancelledRecord_ = SavedRecord();
+        cancelUndone_ = false;
         SettleOwedRestart();
         EndMessageLoop(kExitWithoutStart);
+        CheckCancelTook();
         ReadProgramEvents(0);
         ForgetFakeRecords();
         At(g_world.nowMs + Between(5 * kMinute, 60 * kMinute), "someone starts the server", [this] { StartServerByHand(); });
+    }
+
+    // The operator's no removes the record. A removal refused (another program
+    // holds the file) must be said; one shown by a torn read, or undone after
+    // it was shown (another writer's older copy, the file's replacement), no
+    // program could see. Either
+    // way a program of ours may find the record later and make its restart.
+    void CheckCancelTook() {
+        if (cancelledRecord_.empty()) return;
+        if (missing_ && !SavedRecord().empty()) {
+            Trace("world: the operator's no is undone by the file's replacement");
+            cancelUndone_ = true;
+            return;
+        }
+        if (ValueOf("AUTOCLOSE/RESTARTDUE").empty()) return;
+        // A torn read may have shown the removal, as a whole file without the record would.
+        bool said = lastReadTorn_;
+        for (const std::string& e : g_world.events) said = said || e == kCannotWriteLine;
+        if (!said)
+            Fail("the restart log", "the record of " + cancelledRecord_ +
+                                        " stands after an operator's no, and no line says so");
+        cancelUndone_ = true;
+    }
+    // The record in the copy that comes back once a replaced file is there again.
+    std::string SavedRecord() const {
+        const auto found = missingSaved_.find("AUTOCLOSE/RESTARTDUE");
+        return found == missingSaved_.end() ? std::string() : found->second;
+    }
+    // A record the operator's no did not remove owes its restart again once a
+    // program of ours finds it: the log told why it may follow.
+    void OwedAgainIfCancelUndone() {
+        if (owed_ || !cancelUndone_ || cancelledRecord_.empty() || ValueOf("AUTOCLOSE/RESTARTDUE") != cancelledRecord_)
+            return;
+        Trace("world: the operator's no did not take: the restart of " + cancelledRecord_ + " is owed again");
+        owed_ = true;
+        cancelUndone_ = false;
+        if (staleRecord_ == cancelledRecord_) staleRecord_.clear();  // not left behind: it counts again
     }
 
     void Session() {
@@ -627,10 +1055,35 @@ private:
               (ends ? "" : " (it will not)"));
         ++met_.sessionEndsInWaits;
         g_world.windowsEndsSessionAt = g_world.nowMs;
+        QueryAnswered(ends);
+    }
+    // The program takes a log-off's query: it records what it owes, and
+    // Windows ends the session, or not, a while later.
+    void QueryAnswered(bool ends) {
+        const int faultsBefore = FaultsSoFar();
+        const bool readOnce = program_ == Mode::BackupMonitor && readableReadsInARow_ >= 1;
+        const bool programWasUp = ProgramUp() || programSeenInTick_;
+        readsThisTick_ = 0;
         OnSessionEnding();
         RecordOwedRestartBeforeSessionEnds();
+        NoteSessionEndRecord(readOnce, programWasUp, faultsBefore);
         sessionQueried_ = true;
         sessionAnswer_ = {true, g_world.nowMs + Between(0, 3 * kSecond), ends};
+    }
+    // A backup monitor that has read the file whole once records its restart
+    // before it answers, if a whole read then agrees and the old program has ended.
+    void NoteSessionEndRecord(bool readOnce, bool programWasUp, int faultsBefore) {
+        if (!owed_ || durable_) return;
+        if (RecordCountsNow() && !missing_) {
+            durable_ = true;
+            ++met_.sessionEndRecords;
+            Trace("world: the owed restart is known (recorded as the session ends)");
+            return;
+        }
+        const bool whole = readsThisTick_ > 0 && lastReadState_ == DataFileState::Readable && !lastReadTorn_;
+        if (readOnce && whole && !programWasUp && !ProgramUp() && FaultsSoFar() == faultsBefore &&
+            !missing_ && launchAttempts_ == 0)
+            Fail("the record", "the owed restart of " + expectedRecord_ + " is not recorded as the session ends");
     }
 
     // Windows ends the session, or cancels its end, by a message sent to the
@@ -657,29 +1110,24 @@ private:
     void EndSession(bool ends, int64_t afterMs) {
         Trace(std::string("world: Windows asks whether the session may end") + (ends ? "" : " (it will not)"));
         g_world.windowsEndsSessionAt = g_world.nowMs;
-        const bool readOnce = program_ == Mode::BackupMonitor && readableReadsInARow_ >= 1;
-        readsThisTick_ = 0;
-        OnSessionEnding();
-        RecordOwedRestartBeforeSessionEnds();
+        programSeenInTick_ = ProgramUp();
+        QueryAnswered(ends);
+        sessionAnswer_.at = g_world.nowMs + afterMs;
         ReadProgramEvents(0);
         ForgetFakeRecords();
-        // Judged on what its read found, or, had it none, on what one would have.
-        const bool readable = readsThisTick_ > 0 ? lastReadState_ == DataFileState::Readable : FileReadable();
-        if (owed_ && !durable_ && readOnce && readable) {
-            durable_ = true;
-            ++met_.sessionEndRecords;
-            Trace("world: the owed restart is known");
-        }
-        sessionQueried_ = true;
-        sessionAnswer_ = {true, g_world.nowMs + afterMs, ends};
     }
 
     // A spell in which another program holds the data file, or rewrites it.
     void MaybeBusySpell() {
+        if (faults_.missing && busyUntil_ <= g_world.nowMs && Chance(kRates.missing)) {
+            MissingSpell();
+            busyUntil_ = g_world.nowMs + 10 * kSecond;
+            return;
+        }
         if (busyUntil_ > g_world.nowMs || !Chance(kRates.busySpell)) return;
         if (Chance(kRates.rewrite)) {
-            // Shorter than the program's wait for an empty file, and never two in a row.
-            busyUntil_ = g_world.nowMs + Between(1, 3 * kSecond);
+            // Never two in a row; in some seeds longer than the program's wait for an empty file.
+            busyUntil_ = g_world.nowMs + Between(1, faults_.longEmpty ? 10 * kSecond : 3 * kSecond);
             fileEmptyUntil_ = busyUntil_;
             UpdateFileState();
             At(busyUntil_, "the rewrite is done", [this] { UpdateFileState(); });
@@ -688,8 +1136,8 @@ private:
             return;
         }
         busyUntil_ = g_world.nowMs + Between(kSecond, 90 * kSecond);
-        HoldFile();
-        At(busyUntil_, "the data file is free", [this] { LetFileGo(); });
+        HoldFile(false);
+        At(busyUntil_, "the data file is free", [this] { LetFileGo(false); });
         Trace("world: another program holds the data file");
     }
 
@@ -729,7 +1177,7 @@ private:
     void ProperClose() {
         const int64_t firstAt = g_world.nowMs + Between(0, 999);
         properlyClosed_ = true;
-        auto mark = [] { g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); };
+        auto mark = [this] { SetKey("FAXSERVERMAIN/VALIDCLOSEDOWN", "1"); };
         if (Chance(kRates.markAfterWindow)) {
             const int64_t markAt = firstAt + Between(0, 3 * kSecond);
             const int64_t endsAt = markAt + Between(0, 5);
@@ -756,13 +1204,22 @@ private:
             restartableSince_ = -1;
             return;
         }
-        const bool restartable = !ProgramUp() && FileReadable() && g_world.nowMs >= programHeldUntil_ && !sessionQueried_;
+        // A mark that could not be written holds the launch back until the check after the warm-up.
+        // A crash whose file holds the proper close-down mark (an older program's, written as it
+        // ended after this server had started) looks like a proper close-down to any program.
+        const auto mark = g_world.data.find("FAXSERVERMAIN/VALIDCLOSEDOWN");
+        const bool markedProper = mark != g_world.data.end() && mark->second == "1";
+        const bool restartable = !ProgramUp() && FileReadable() && g_world.nowMs >= programHeldUntil_ &&
+                                 !sessionQueried_ && FaultsSoFar() == faultsBefore_ && !markedProper;
         if (!restartable) {
             restartableSince_ = -1;
             return;
         }
-        if (restartableSince_ < 0) restartableSince_ = g_world.nowMs;
-        if (g_world.nowMs - restartableSince_ > kCrashRestartBound)
+        if (restartableSince_ < 0) {
+            restartableSince_ = g_world.nowMs;
+            crashRestartBound_ = kCrashRestartBound;
+        }
+        if (g_world.nowMs - restartableSince_ > crashRestartBound_)
             Fail("crash restarts", "a crash still not restarted " +
                                        std::to_string((g_world.nowMs - restartableSince_) / kSecond) +
                                        " s after it could be");
@@ -822,6 +1279,9 @@ private:
             }
         }
         // The day moves on to the next night's close-down; the server runs meanwhile.
+        EndMissing();
+        if (restartKeysToKeep_ && !failed_) CheckRestartMadeInFile("once the night is over");
+        restartKeysToKeep_ = false;
         due_.clear();
         fileHolds_ = 0;
         fileEmptyUntil_ = 0;
@@ -842,6 +1302,10 @@ private:
     // The log-on after a restart of the machine starts what the operator set
     // up; with both, the auto start runs first, the crash watch's role taken.
     void LogOn() {
+        const bool other = Chance(kRates.otherUser);
+        userSid_ = other ? kOtherUserSid : kUserSid;
+        sessionId_ = other ? 2 : 1;
+        if (other) Trace("world: another user logs on");
         StartProgram(logOnAutoStart_ ? Mode::AutoStart : Mode::CrashWatch);
         g_world.crashWatchRoleTaken = logOnAutoStart_ && logOnCrashWatch_;
     }
@@ -879,15 +1343,16 @@ private:
         const bool longLinger = Chance(kRates.longLinger);
         const int64_t waitMs = std::max<int64_t>(dueAbsolute_ - closeAbsolute, 0);
         int64_t t = g_world.nowMs;
-        At(t += Between(0, 5), "LASTCLOSE", [day] { g_world.Set("AUTOCLOSE/LASTCLOSE", day); });
-        At(t += Between(0, 5), "LASTCLOSETIME", [time] { g_world.Set("AUTOCLOSE/LASTCLOSETIME", time); });
-        At(t += Between(0, 5), "RESTARTPERIOD", [period] { g_world.Set("AUTOCLOSE/RESTARTPERIOD", period); });
+        At(t += Between(0, 5), "LASTCLOSE", [this, day] { SetKey("AUTOCLOSE/LASTCLOSE", day); });
+        At(t += Between(0, 5), "LASTCLOSETIME", [this, time] { SetKey("AUTOCLOSE/LASTCLOSETIME", time); });
+        At(t += Between(0, 5), "RESTARTPERIOD", [this, period] { SetKey("AUTOCLOSE/RESTARTPERIOD", period); });
         At(t += Between(0, 5), "the mark and the close", [this, longLinger, waitMs] {
-            g_world.Set("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
+            SetKey("FAXSERVERMAIN/VALIDCLOSEDOWN", "1");
             properlyClosed_ = true;
             // A program that will not finish its exit outlives the restart time, by up to an hour and a half.
             StopServer(longLinger ? std::max(kSecond, waitMs + Between(-10 * kMinute, 90 * kMinute))
                                   : Between(0, 20 * kSecond));
+            ClosingServerRewrites();
         });
         while (g_world.nowMs < t) {
             g_world.nowMs += 1;
@@ -895,6 +1360,7 @@ private:
         }
         FireDue();
         owed_ = true;
+        cancelledRecord_.clear();
         durable_ = dueReached_ = awaitingDueWindow_ = handStartComing_ = false;
         owedRestartableSince_ = silentSince_ = -1;
         if (!staleRecord_.empty() && ValueOf("AUTOCLOSE/RESTARTDUE") == staleRecord_ &&
@@ -933,6 +1399,38 @@ private:
             At(g_world.nowMs + Between(500, 1500), "Windows is to restart as the backup monitor starts",
                [this] { rebootDue_ = true; });
         KeepBackAcrossChange();
+    }
+
+    // The closing server writes its file anew as its program ends, from the
+    // copy it holds: its close keys gone a moment first, then its copy in
+    // place of whatever was written meanwhile.
+    void ClosingServerRewrites() {
+        const int64_t endsAt = g_world.programEndsAt;
+        if (!faults_.serverCopy || endsAt - g_world.nowMs < 2 * kSecond) return;
+        auto copy = g_world.data;
+        const int run = serverStarts_;
+        const int64_t from = endsAt - Between(kSecond, std::min<int64_t>(10 * kSecond, endsAt - g_world.nowMs - kSecond));
+        At(from, "the closing server empties its close keys to write its file anew", [this, run] {
+            if (run != serverStarts_ || missing_) return;
+            g_world.data.erase("AUTOCLOSE/LASTCLOSETIME");
+            g_world.data.erase("AUTOCLOSE/RESTARTPERIOD");
+            ++serverWrites_;
+        });
+        const int64_t restoredAt = endsAt - Between(1, 5);
+        At(restoredAt, "the closing server writes its file from its own copy", [this, run, copy] {
+            if (run != serverStarts_ || missing_) return;
+            std::map<std::string, std::string> kept = copy;
+            const bool ours = g_world.data.count("AUTOCLOSE/RESTARTDUE") != 0 || g_world.data.count("AUTOCLOSE/RESTARTDUEHWND") != 0;
+            for (const auto& key : g_world.data)
+                if (key.first.rfind("AUTOCLOSE/", 0) != 0 || key.first == "AUTOCLOSE/LASTCLOSETIME") kept[key.first] = key.second;
+            for (const char* key : {"AUTOCLOSE/LASTCLOSETIME", "AUTOCLOSE/RESTARTPERIOD"}) {
+                const auto found = copy.find(key);
+                if (found != copy.end()) kept[key] = found->second;
+            }
+            g_world.data = kept;
+            ++serverWrites_;
+            if (ours) LoseWrite("the record ", kServerCopy);
+        });
     }
 
     // A restart due in the hour the clocks repeat, in its first pass, may be
@@ -991,7 +1489,7 @@ private:
         // A restart no program of ours knows is lost, and so is one, or a
         // server down, with none of ours running or to come (no crash watch set
         // up): someone starts the server in the morning.
-        const bool unknown = owed_ && !durable_ && !(running_ && program_ == Mode::BackupMonitor);
+        const bool unknown = owed_ && (!durable_ || !RecordIsThisUsers()) && !(running_ && program_ == Mode::BackupMonitor);
         const bool noneToCome = !running_ && !logOnCrashWatch_ && (owed_ || crashedAt_ >= 0);
         if ((unknown || noneToCome) && !handStartComing_) {
             handStartComing_ = true;
@@ -1011,7 +1509,7 @@ private:
         if (ProgramUp()) {
             StopServer(0);
             readySinceForWindow_ = -1;
-            if (g_world.data["FAXSERVERMAIN/VALIDCLOSEDOWN"] == "0") crashedAt_ = g_world.nowMs;
+            if (ValueOf("FAXSERVERMAIN/VALIDCLOSEDOWN") == "0") crashedAt_ = g_world.nowMs;
         }
         g_world.windowsEndsSessionAt = kNever;
         serverRuns_ = 0;  // window numbers start over: the first server of each boot gets the same
@@ -1024,6 +1522,9 @@ private:
     // up, starts later.
     void Kill() {
         Trace("world: the backup monitor is ended by force");
+        restartInRun_ = false;
+        NoteRecordLeftBehind();
+        SettleFaultCounts();
         ended_ = true;
         running_ = false;
         g_world.serverStartRoleTaken = false;
@@ -1057,6 +1558,7 @@ private:
         }
         programSaidInSpell_ = false;
         handStartComing_ = false;
+        cancelledRecord_.clear();  // the server's window settles what the no left standing
         if (outageFrom_ >= 0) {
             longestOutage_ = std::max(longestOutage_, g_world.nowMs - outageFrom_);
             outageFrom_ = -1;
@@ -1075,13 +1577,23 @@ private:
 
     // The backup monitor has read the keys twice in a row: from then on it knows
     // the restart it owes, and so must the data file.
+    // The backup monitor knows the restart it owes once a whole read shows
+    // its record; it must write it once two whole reads agree with the old
+    // server's program gone, and write it again until a read shows it.
     void NoteReads() {
         if (!running_ || program_ != Mode::BackupMonitor || readsThisTick_ == 0) return;
-        readableReadsInARow_ = lastReadState_ == DataFileState::Readable ? readableReadsInARow_ + 1 : 0;
-        if (owed_ && readableReadsInARow_ >= 2 && !durable_) {
+        const bool whole = lastReadState_ == DataFileState::Readable && !lastReadTorn_;
+        readableReadsInARow_ = whole ? readableReadsInARow_ + 1 : 0;
+        if (owed_ && !durable_ && whole && lastReadShowsRecord_) {
             durable_ = true;
-            Trace("world: the owed restart is known");
+            Trace("world: the owed restart is known: a read shows its record");
         }
+        const bool couldWrite = owed_ && !durable_ && readableReadsInARow_ >= 2 && !programSeenInTick_ &&
+                                !ProgramUp() && FaultsSoFar() == faultsBefore_ && !missing_ && launchAttempts_ == 0;
+        recordChances_ = couldWrite ? recordChances_ + 1 : 0;
+        if (recordChances_ > 4)
+            Fail("the record", "the owed restart of " + expectedRecord_ + " is not recorded " +
+                                   std::to_string(recordChances_) + " ticks after it could be");
     }
 
     // The record in the data file: while the restart is owed and known it names
@@ -1092,7 +1604,7 @@ private:
     // handle: the program tells it from a live one by its moment, which must
     // then not stand for tonight's restart.
     void CheckRecord() {
-        if (kind_ != Mode::BackupMonitor) return;
+        if (kind_ != Mode::BackupMonitor || missing_) return;
         const std::string record = ValueOf("AUTOCLOSE/RESTARTDUE");
         const std::string recordHwnd = ValueOf("AUTOCLOSE/RESTARTDUEHWND");
         const bool leftBehind = record == staleRecord_ && recordHwnd == staleRecordHwnd_;
@@ -1107,7 +1619,7 @@ private:
             !record.empty() && !recordHwnd.empty() && recordHwnd == ValueOf("SERVER/HWND") && !leftBehind;
         if (owed_ && durable_ && !counts) {
             Fail("the record", "the owed restart of " + expectedRecord_ + " has no record that counts");
-        } else if (counts && !owed_) {
+        } else if (counts && !owed_ && !restartInRun_) {
             Fail("the record", "a record of " + record + " counts with nothing owed");
         } else if (counts && owed_ && record != expectedRecord_) {
             Fail("the record", "the record names " + record + ", the restart is due " + expectedRecord_);
@@ -1140,7 +1652,7 @@ private:
     // the program not held, no log-off under way, and for the crash watch,
     // a backup monitor that can be started.
     void CheckOwedRestartInTime() {
-        const bool knows = running_ && (program_ == Mode::BackupMonitor || Recorded());
+        const bool knows = running_ && (program_ == Mode::BackupMonitor || (Recorded() && (program_ != Mode::CrashWatch || RecordIsThisUsers())));
         const bool canStartOurs = program_ != Mode::CrashWatch || g_world.nowMs >= ourStartsFailUntil_;
         const bool canBeMade = owed_ && dueReached_ && knows && canStartOurs && FileReadable() && !ProgramUp() &&
                                g_world.nowMs >= programHeldUntil_ && !sessionQueried_;
@@ -1161,7 +1673,7 @@ private:
     // A backup monitor, or an auto start making the owed restart, that waits
     // past the restart time for the server's program to end says so.
     void CheckProgramWithoutWindowSaid() {
-        const bool waiting = owed_ && dueReached_ && WaitedAsBackupMonitor() >= kDueRestartBound && ProgramUp() &&
+        const bool waiting = owed_ && !restartInRun_ && dueReached_ && WaitedAsBackupMonitor() >= kDueRestartBound && ProgramUp() &&
                              !WindowUp() && FileReadable() && !sessionQueried_ && !programSaidInSpell_;
         if (!waiting) {
             silentSince_ = -1;
@@ -1193,6 +1705,7 @@ private:
         }
         if (failed_) return;
         if (!ended_ && !sessionQueried_) Fail("the auto start", "the program never ended");
+        EndMissing();
         due_.clear();
         fileHolds_ = 0;
         fileEmptyUntil_ = 0;
@@ -1253,6 +1766,7 @@ private:
     int serverStarts_ = 0;           // starts of the server, its windows come or not
     int64_t crashedAt_ = -1;
     int64_t restartableSince_ = -1;
+    int64_t crashRestartBound_ = kCrashRestartBound;  // and one cadence more for each torn read meanwhile
     int64_t outageFrom_ = -1;  // the crash whose restart's window has not come yet
     int64_t longestOutage_ = 0;
     int64_t busyUntil_ = 0;
@@ -1292,8 +1806,10 @@ private:
     int64_t logOnNotBefore_ = 0;     // a reboot that lasts past the change of the clocks
     int64_t machineUpAt_ = 0;        // the log-on after a restart of the machine
     int64_t changeAfterDue_ = -1;    // the clocks go back within the hour after the due moment (absolute)
-    bool restartJustMade_ = false, removalFails_ = false;
+    bool removalFails_ = false;  // the removals of write number removalDrawnFor_ do not take
     std::string staleRecord_, staleRecordHwnd_;  // left behind by a removal that did not take
+    std::string cancelledRecord_;    // the record an operator's no tonight was to remove
+    bool cancelUndone_ = false;      // and it stands again, refused with a line or undone by a fault
     std::string numberCameRound_;    // a record naming a server started since, its number repeated
 
     // What the log-on starts after a restart of the machine, and what an auto
@@ -1302,6 +1818,7 @@ private:
     int64_t resumedAt_ = -1;         // when the auto start said it resumes the owed restart
     int64_t ourStartsFailUntil_ = 0;  // a spell in which a backup monitor cannot be started
     bool resumeFailedThisTick_ = false, resumeFailureSaid_ = false;
+    bool tornWithoutRecord_ = false;  // since the spell was said, a torn read showed no restart owed
     bool saidClosingWithWindows_ = false;  // the program wrote its line for the session's end
     struct SessionAnswer {
         bool pending = false;
@@ -1312,7 +1829,45 @@ private:
 
     bool started_ = false, startedByOperator_ = false, sessionQueried_ = false, sessionEnded_ = false;
     bool ended_ = false, operatorSaidNo_ = false;
+
+    // The file's faults and what they did.
+    FileFaults faults_;
+    FaultTable table_;
+    int backupHolds_ = 0;
+    int writeKind_ = kChangedFile;
+    std::map<std::string, std::string> dataBeforeWrite_;
+    int removalDrawnFor_ = -1;
+    std::map<std::string, std::vector<int>> openFaults_, landedFaults_;  // by the set of keys written
+    std::map<std::string, std::string> serverCopy_;  // what the server read at its start
+    std::vector<std::string> writesSinceServerCopy_, writesWhileMissing_;
+    bool missing_ = false;
+    std::map<std::string, std::string> missingSaved_;  // the copy that comes back
+    int64_t noTornReadUntil_ = 0;
+    bool lastReadTorn_ = false, lastReadShowsRecord_ = false;
+    int faultsBefore_ = 0;
+    int serverWrites_ = 0;  // the world's own writes of the file (the server's, the missing copy's return)
+    bool programSeenInTick_ = false;
+    int launchAttempts_ = 0;  // by this run of the program, failed ones too
+    int recordChances_ = 0;   // ticks in a row that could have written the record
+    std::string lastStartWritten_, lastStartDateWritten_;  // by the program that runs
+    std::string keptLastStart_, keptLastStartDate_;        // by the one that ended with its restart made
+    bool restartKeysToKeep_ = false;
+    // The restart made by the program that runs: its record stands until it
+    // has seen the server's window and written what it made.
+    bool restartInRun_ = false;
+    // Who logs on: the user whose server this is, or another.
+    std::string userSid_ = kUserSid;
+    uint32_t sessionId_ = 1;
+
+    // The messages the program answers.
+    bool inTick_ = false;
+    int64_t lastAnswerMs_ = 0;
+    int64_t pausedSeen_ = 0;
+    int64_t queryArrivedAt_ = -1;
+    bool queryEnds_ = false;
+    int64_t longestQueryWait_ = 0;
 };
+
 
 // A seed names its run: the run mode by its remainder, and the nights of a run.
 const int kNightsPerRun = 73;  // five seeds a mode make a year
@@ -1343,12 +1898,21 @@ bool CalendarAgrees() {
 int main(int argc, char** argv) {
     uint64_t first = 1, count = 15;
     const bool fixedSeeds = argc == 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 == argc) {
+            std::printf("simulation [--seeds N [--from S] | --seed S]\n");
+            return 2;
+        }
         if (std::strcmp(argv[i], "--seed") == 0) {
             first = std::strtoull(argv[i + 1], nullptr, 10);
             count = 1;
         } else if (std::strcmp(argv[i], "--seeds") == 0) {
             count = 3 * std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--from") == 0) {
+            first = std::strtoull(argv[i + 1], nullptr, 10);
+        } else {
+            std::printf("simulation [--seeds N [--from S] | --seed S]\n");
+            return 2;
         }
     }
     if (!CalendarAgrees()) return 1;
@@ -1356,6 +1920,8 @@ int main(int argc, char** argv) {
     double nights = 0, simulatedSeconds = 0;
     int64_t longestOutage = 0, longestDueToWindow = 0, longestReadyToWindow = 0;
     Met met;
+    FaultTable faults;
+    int64_t longestQueryWait = 0;
     const auto began = std::chrono::steady_clock::now();
     for (uint64_t seed = first; seed < first + count; ++seed) {
         Simulation run(seed, ModeOf(seed), kNightsPerRun);
@@ -1366,6 +1932,8 @@ int main(int argc, char** argv) {
         longestDueToWindow = std::max(longestDueToWindow, run.longestDueToWindowMs());
         longestReadyToWindow = std::max(longestReadyToWindow, run.longestReadyToWindowMs());
         met.Add(run.met());
+        faults.Add(run.faults());
+        longestQueryWait = std::max(longestQueryWait, run.longestQueryWaitMs());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("%" PRIu64 " seeds, %.0f simulated nights (%.0f simulated days) in %.1f s, %.0f nights a second; "
@@ -1380,10 +1948,17 @@ int main(int argc, char** argv) {
                 "inside a wait for the server\n",
                 met.acrossChange, met.autoStartResumes, met.sessionEndRecords, met.staleRecords, met.resumeFailures,
                 met.sessionEndsInWaits);
+    std::printf("%d log-off queries inside a tick, the longest waited %" PRId64 " ms for its answer\n",
+                met.sessionEndsInTicks, longestQueryWait);
+    std::printf("the data file's faults and our writes:\n  %-30s %8s %8s %11s %15s\n", "fault", "refused", "lost",
+                "made again", "held in the end");
+    for (int k = 0; k < kFaultKinds; ++k)
+        std::printf("  %-30s %8d %8d %11d %15d\n", kFaultNames[k], faults.kinds[k].refused, faults.kinds[k].lost,
+                    faults.kinds[k].madeAgain, faults.kinds[k].held);
     // The fixed seeds must keep reaching the rarer turns, whatever the world's draws become (a record
     // left behind and met again is too rare to ask of fifteen seeds).
     if (fixedSeeds && (met.acrossChange == 0 || met.autoStartResumes == 0 || met.sessionEndRecords == 0 ||
-                       met.resumeFailures == 0 || met.sessionEndsInWaits == 0)) {
+                       met.resumeFailures == 0 || met.sessionEndsInWaits == 0 || met.sessionEndsInTicks == 0)) {
         std::printf("the fixed seeds no longer meet all of these: choose others\n");
         return 1;
     }
