@@ -253,12 +253,15 @@ const int kRemovalAttempts = 3;
 const uint32_t kRemovalPauseMs = 100;
 
 // One attempt: a whole read, the removal on its bytes, and a read to show it.
+// No record is taken as gone on one read: one cut short beside another
+// writer would not show it either. Nothing is written where two reads find
+// none, which spares a server just started a write beside its own.
 bool TryRemovingRecord() {
     DataWrite write = {};
     AddOwedRecordRemoval(&write);
-    DataFileRead read;
+    DataFileRead read, again;
     ReadDataFile(&read);
-    if (DataWriteShown(write, read)) return true;
+    if (DataWriteShown(write, read) && (ReadDataFile(&again), DataWriteShown(write, again))) return true;
     if (MakeDataWrite(write, &read) != DataWriteResult::Written) return false;
     ReadDataFile(&read);
     if (DataWriteShown(write, read)) return true;

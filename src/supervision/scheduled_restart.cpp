@@ -236,7 +236,10 @@ void FinishAfterLaunch() {
     AddKeyToWrite(&write, kSectionAutoClose, kKeyLastStart, g_restart.launch.day);
     AddKeyToWrite(&write, kSectionAutoClose, kKeyLastStartDate, date);
     AddOwedRecordRemoval(&write);
-    if (DataWriteShown(write, read)) {
+    // A read cut short beside another writer would show the removals without
+    // them: a second read, at once, must show them too.
+    DataFileRead again;
+    if (DataWriteShown(write, read) && ReadDataFileToDecide(&again) && DataWriteShown(write, again)) {
         NoteDataWriteHeld();
         NoteOwedRecordRemoved();
         after.waiting = false;
