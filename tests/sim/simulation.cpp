@@ -106,6 +106,9 @@ const int64_t kDueRestartBound = 12 * kSecond;
 // The same from a program that starts only then: the crash watch's warm-up and
 // cadence, the backup monitor it brings back, that one's warm-up, and slack.
 const int64_t kOwedRestartBound = 30 * kSecond;
+// How long an owed record lost to another writer may stay lost: the backup
+// monitor's next two reads that agree, with slack for a held file.
+const int64_t kRecordLostGraceMs = 6 * kSecond;
 
 const char kProgramWithoutWindowLine[] =
     "log Autostart finds the fax server program running without its window - waiting...";
@@ -1617,7 +1620,11 @@ private:
         }
         const bool counts =
             !record.empty() && !recordHwnd.empty() && recordHwnd == ValueOf("SERVER/HWND") && !leftBehind;
-        if (owed_ && durable_ && !counts) {
+        // Another writer's older copy may take the record away at any moment;
+        // the backup monitor writes it again on its next agreed reads.
+        if (counts || !owed_ || !durable_) recordMissingSince_ = -1;
+        else if (recordMissingSince_ < 0) recordMissingSince_ = g_world.nowMs;
+        if (owed_ && durable_ && !counts && g_world.nowMs - recordMissingSince_ > kRecordLostGraceMs) {
             Fail("the record", "the owed restart of " + expectedRecord_ + " has no record that counts");
         } else if (counts && !owed_ && !restartInRun_) {
             Fail("the record", "a record of " + record + " counts with nothing owed");
@@ -1788,6 +1795,7 @@ private:
     std::string expectedRecord_, expectedRecordUtc_;
     bool owed_ = false;              // neither made nor settled yet
     bool durable_ = false;           // a backup monitor has known it long enough to record it
+    int64_t recordMissingSince_ = -1;  // since when the owed record has not counted (lost to another writer)
     bool dueReached_ = false;
     // When it came due, or the machine woke to find it due; and from then, or
     // from when the restart could be made (-1: its server did not live to show
