@@ -3,6 +3,7 @@
 // Messages that may open a modal box are posted, never sent.
 // Usage: driver <command> [arguments]; prints key=value lines; exit 0 on success.
 #include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -530,6 +531,67 @@ int EndSessionAtStatus(const char* prefix, double seconds) {
     return 0;
 }
 
+// Holds a file with no sharing from before the program starts until its
+// status dialog's clock has changed the given number of times (so that many
+// ticks at least found the file held), then lets it go and at once asks
+// whether the session may end and ends it, as the system does at log-off, in
+// this one process so that no tick need come between. Prints "held=1" once
+// it holds, then both answers, how long after the release the question went
+// and how long the end took to answer.
+int HoldThenEndSession(const char* path, int ticks, double seconds) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held=1\n");
+    std::fflush(stdout);
+    std::string last;
+    int changes = 0;
+    const bool ticked = WaitUntil(
+        [&] {
+            const std::string now = ClockText();
+            if (!now.empty() && now != last) {
+                ++changes;
+                last = now;
+            }
+            return changes >= ticks;
+        },
+        seconds, 20);
+    HWND main = MainWindow();
+    CloseHandle(file);
+    const DWORD released = GetTickCount();
+    std::printf("changes=%d\n", changes);
+    if (!ticked || main == nullptr) return 1;
+    DWORD_PTR query = 0;
+    DWORD_PTR end = 0;
+    const DWORD asked = GetTickCount();
+    if (!SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &query))
+        return 1;
+    const DWORD sent = GetTickCount();
+    if (!SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &end)) return 1;
+    std::printf("result=%lu\nasked_after_ms=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(query),
+                static_cast<unsigned long>(asked - released), static_cast<unsigned long>(GetTickCount() - sent));
+    return 0;
+}
+
+// The user and the session this process runs in: "sid=<SID>", "session=<n>".
+int DescribeUser() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 1;
+    union {  // the SID the answer points to follows it
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } answer;
+    DWORD size = 0;
+    const bool read = GetTokenInformation(token, TokenUser, &answer, sizeof answer, &size) != FALSE;
+    CloseHandle(token);
+    char* sid = nullptr;
+    if (!read || !ConvertSidToStringSidA(answer.user.User.Sid, &sid)) return 1;
+    DWORD session = 0;
+    const bool inSession = ProcessIdToSessionId(GetCurrentProcessId(), &session) != FALSE;
+    std::printf("sid=%s\nsession=%lu\n", sid, static_cast<unsigned long>(session));
+    LocalFree(sid);
+    return inSession ? 0 : 1;
+}
+
 // Sends a message to the main window every 200 ms for the given time, or
 // until a release file comes: "null" sends WM_NULL; "query" asks whether the
 // session may end and cancels the end at once, as a log-off that another
@@ -657,6 +719,9 @@ int main(int argc, char** argv) {
     if (command == "close-all") return CloseAll();
     if (command == "end-session" && argc >= 3) return EndSession(argv[2]);
     if (command == "end-session-at-status" && argc >= 4) return EndSessionAtStatus(argv[2], std::atof(argv[3]));
+    if (command == "hold-then-end-session" && argc >= 5)
+        return HoldThenEndSession(argv[2], std::atoi(argv[3]), std::atof(argv[4]));
+    if (command == "user") return DescribeUser();
     if (command == "click-then-clock" && argc >= 6)
         return ClickThenClock(std::atoi(argv[2]), argv[3], std::atof(argv[4]), std::atof(argv[5]));
     std::fprintf(stderr, "unknown command %s\n", command.c_str());

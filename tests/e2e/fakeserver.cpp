@@ -11,12 +11,26 @@
 //                   as a file linger.flag lies beside it (0)
 //   hang_on_flag    1: while a file hang.flag lies beside it, its window
 //                   thread sleeps and takes no message, as a hung server (0)
+//   rewrite_while_starting_ms  before its window is made (and before
+//                   delay_ms), rewrite the data file this long, as a server
+//                   loading its settings does (0)
+//   rewrite_while_closing_ms   after its window has gone (and before
+//                   linger_ms), rewrite the data file this long, as a server
+//                   saving its settings does (0)
+//   rewrite_pause_ms  the pause between two of those rewrites (3)
+// A rewrite is WritePrivateProfileStringA of the server's own keys, each with
+// the value it had in the data file when this program started ([AUTOCLOSE]
+// LASTCLOSE, LASTCLOSETIME, RESTARTPERIOD, [FAXSERVERMAIN] VALIDCLOSEDOWN; a key
+// not there then is not written), then of [SERVER] WRITES=<n>, n counting
+// this program's rewrites: that call rewrites the whole file every time (one
+// with an unchanged value may write nothing).
 // Each start appends "start|<tick>|<command line>|<current directory>" to
 // launches.txt beside it, "window|<tick>" just before its window is made (so
 // no one finds the window before the record), "gone|<tick>" when its window
 // has closed and "exit|<tick>" just before the program ends (<tick> is
 // GetTickCount, which all processes share); "hung|<tick>" and
-// "answering|<tick>" around a hang.
+// "answering|<tick>" around a hang; "rewriting|<tick>" and
+// "rewritten|<tick>|<n>" around each spell of rewrites, n the last WRITES.
 #include <windows.h>
 
 #include <cstdio>
@@ -63,15 +77,65 @@ void RecordTick(const char* kind) {
     if (length > 0) Record(line, length);
 }
 
-void PublishHandle(HWND window) {
+// The data file's path, from the current directory, as the real server finds it.
+void DataFilePath(char* out, size_t size) {
     char directory[MAX_PATH];
     GetCurrentDirectoryA(sizeof directory, directory);
+    std::snprintf(out, size, "%s\\DATA\\RAW\\VLMRSERVER.DAT", directory);
+}
+
+void PublishHandle(HWND window) {
     char data[MAX_PATH + 64];
-    std::snprintf(data, sizeof data, "%s\\DATA\\RAW\\VLMRSERVER.DAT", directory);
+    DataFilePath(data, sizeof data);
     char value[32];
     std::snprintf(value, sizeof value, "%lu",
                   static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)));
     WritePrivateProfileStringA("SERVER", "HWND", value, data);
+}
+
+// The server's own keys, as they stood in the data file at its start.
+struct OwnKey {
+    const char* section;
+    const char* key;
+    char value[128];
+    bool there;
+};
+OwnKey g_ownKeys[] = {
+    {"AUTOCLOSE", "LASTCLOSE", "", false},
+    {"AUTOCLOSE", "LASTCLOSETIME", "", false},
+    {"AUTOCLOSE", "RESTARTPERIOD", "", false},
+    {"FAXSERVERMAIN", "VALIDCLOSEDOWN", "", false},
+};
+unsigned long g_writes = 0;  // this program's rewrites, the last WRITES it wrote
+
+void ReadOwnKeys() {
+    char data[MAX_PATH + 64];
+    DataFilePath(data, sizeof data);
+    for (OwnKey& k : g_ownKeys) {
+        GetPrivateProfileStringA(k.section, k.key, "\x01", k.value, sizeof k.value, data);
+        k.there = std::strcmp(k.value, "\x01") != 0;
+    }
+}
+
+// Rewrites the data file every pause for the given time, as the real server
+// writes its settings: key by key, each call a rewrite of the whole file.
+void RewriteDataFile(int ms, int pauseMs) {
+    if (ms <= 0) return;
+    char data[MAX_PATH + 64];
+    DataFilePath(data, sizeof data);
+    RecordTick("rewriting");
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(ms)) {
+        for (const OwnKey& k : g_ownKeys)
+            if (k.there) WritePrivateProfileStringA(k.section, k.key, k.value, data);
+        char count[16];
+        std::snprintf(count, sizeof count, "%lu", ++g_writes);
+        WritePrivateProfileStringA("SERVER", "WRITES", count, data);
+        Sleep(static_cast<DWORD>(pauseMs));
+    }
+    char line[64];
+    int length = std::snprintf(line, sizeof line, "rewritten|%lu|%lu\r\n", GetTickCount(), g_writes);
+    if (length > 0) Record(line, length);
 }
 
 const UINT_PTR kLifetimeTimer = 1;
@@ -121,11 +185,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const int linger = Setting("linger_ms", 0);
     // Read now: the settings may be rewritten for the next start meanwhile.
     const bool lingerOnFlag = Setting("linger_on_flag", 0) != 0;
+    const int rewriteStarting = Setting("rewrite_while_starting_ms", 0);
+    const int rewriteClosing = Setting("rewrite_while_closing_ms", 0);
+    const int rewritePause = Setting("rewrite_pause_ms", 3);
+    ReadOwnKeys();
     if (Setting("no_window", 0)) {
         Sleep(lifetime > 0 ? lifetime : 30000);
         RecordTick("exit");
         return 0;
     }
+    RewriteDataFile(rewriteStarting, rewritePause);
     Sleep(delay);
 
     WNDCLASSA wc = {};
@@ -143,6 +212,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    RewriteDataFile(rewriteClosing, rewritePause);
     Sleep(static_cast<DWORD>(linger));
     while (lingerOnFlag && FlagThere("linger.flag")) Sleep(100);
     RecordTick("exit");

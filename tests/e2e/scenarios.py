@@ -7,7 +7,7 @@ its own Xvfb, so scenarios can run in parallel. Time bounds are lower bounds
 only; waits are for conditions, with generous timeouts.
 
     scenarios.py --list
-    scenarios.py --exe A --server S --driver D --data-check C --profile-check P --work DIR NAME
+    scenarios.py --exe A --server S --driver D --data-check C --profile-check P --edit-check E --work DIR NAME
 """
 import argparse
 import datetime
@@ -55,12 +55,15 @@ EVENTS = {
     "Autostart is restarting fax server system after specified delay period...": ("information", 2021),
     "Autostart is resuming the restart after an automatic close-down...": ("information", 2022),
     "Autostart finds the fax server program running without its window - waiting...": ("warning", 2031),
+    "Autostart finds the fax server running in another session...": ("information", 2032),
     "Autostart is restarting fax server system on request...": ("information", 2041),
     "No close time specified - ABORTING...": ("error", 3001),
     "No restart period specified - ABORTING...": ("error", 3002),
     "Autostart could not start the fax server - retrying...": ("error", 3011),
     "Autostart could not start the fax server...": ("error", 3012),
+    "Autostart could not resume the restart - retrying...": ("error", 3013),
     "Autostart cannot read the fax server data file - waiting...": ("error", 3021),
+    "Autostart cannot write the fax server data file - retrying...": ("warning", 3022),
     "Autostart could not start its timer - closing down...": ("error", 3031),
     "Autostart finds the fax server not responding...": ("warning", 2051),
     "Autostart finds the fax server responding again...": ("information", 2052),
@@ -432,9 +435,10 @@ def wait_for_record(w, due, hwnd="", utc=None):
     w.wait_until(lambda: owed_record(w) == record, 60, f"the record {record}")
 
 
-def record_lines(due, hwnd=""):
-    """The record as the platform appends it to the end of its section."""
-    return f"RESTARTDUEHWND={hwnd}\r\nRESTARTDUEUTC={universal(due)}\r\nRESTARTDUE={due}\r\n".encode("latin-1")
+def record_lines(w, due, hwnd=""):
+    """The record as the program appends it to the end of its section, naming its writer."""
+    return (f"RESTARTDUEHWND={hwnd}\r\nRESTARTDUEUTC={universal(due)}\r\nRESTARTDUEBY={this_user(w)}\r\n"
+            f"RESTARTDUE={due}\r\n").encode("latin-1")
 
 
 def dialog_controls(w, *args):
@@ -1204,7 +1208,7 @@ def session_end_answered_at_once(w):
         end_session(w)
         check_equal(w.wait_exit(p, 60), 0, "exit code")
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS] * 2, "log")
-    check_equal(w.data_bytes(), before + record_lines(waiting_due()), "data file (the record left)")
+    check_equal(w.data_bytes(), before + record_lines(w, waiting_due()), "data file (the record left)")
     check_equal(w.launches(), [], "launches")
 
 
@@ -1374,6 +1378,7 @@ def locked_data_file(w):
 
 
 RESTARTING = "Autostart is restarting fax server system after specified delay period..."
+UNWRITABLE = "Autostart cannot write the fax server data file - retrying..."
 CLOSING = "Autostart is now closing down..."
 NOT_STARTED = "Autostart could not start the fax server - retrying..."
 NOW_NOT_STARTED = "Autostart could not start the fax server..."
@@ -1486,16 +1491,28 @@ def rewritten_data_file_crash_watch(w):
 
 @scenario
 def range_locked_data_file_at_the_restart(w):
-    """The whole data file locked by byte range across a due restart: no abort, and the restart.
+    """The whole data file locked by byte range across a due restart, by a program holding it open
+    for writing: no abort, and no launch before the start marks stand, which no write of ours can
+    make beside a writer's handle (its open shares no writing); the restart once the file is free.
     Wine lets the read through the lock (Windows fails it, and the program waits for the file,
-    which the unit tests cover), so this shows that the program neither blocks nor aborts."""
+    which the unit tests cover), so this shows that the program neither blocks nor aborts nor
+    launches unmarked."""
     w.write_data(due_today_data())
     holder = hold_file(w, w.windows_folder() + "\\DATA\\RAW\\VLMRSERVER.DAT", "lock")
     p = w.start_app("/B")
+    # Well past the warm-up (10 ticks), the restart due all along.
+    rc, ticks = w.driver("clock-ticks", "15", "240")
+    check_equal((rc, ticks.get("changes")), (0, "15"), "ticks while the file was locked")
+    w.still_running(p)
+    check_equal(w.launches(), [], "launches while the file was locked")
+    check_equal(release(w, holder), "held=1", "locking the data file")
     check_equal(w.wait_exit(p), 1, "exit code")
-    check_equal(release(w, holder), "held=1", "locking the data file (to the end)")
-    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
+    # A lock held this long may be said once, after a minute of writes that did not hold.
+    check(w.log_messages().count(UNWRITABLE) <= 1, "the unwritable file said more than once")
+    check_equal([m for m in w.log_messages() if m != UNWRITABLE], [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING],
+                "log")
     w.wait_until(lambda: len(w.launches()) == 1, 60, "the launch record")
+    check_equal(w.data_keys().get("RACS/AUTOSTARTOCCURED"), "1", "AUTOSTARTOCCURED")
 
 
 @scenario
@@ -1510,6 +1527,26 @@ def data_file_lookup_matches_profile_functions(w):
     lines = out.strip().splitlines()
     print("   " + (lines[-1] if lines else "(no output)"), flush=True)
     check_equal(rc, 0, "profile_check exit code; its differences:\n" + "\n".join(lines[:40]))
+
+
+@scenario
+def data_file_edits_match_profile_functions(w):
+    """The program's editor of the data file against WritePrivateProfileStringA: a table of the
+    writes the program makes, on every fixture file, read back key by key through the profile
+    functions and compared line by line less what Wine's writer reformats."""
+    checker = os.path.join(w.root, "edit_check.exe")
+    shutil.copy(w.opts.edit_check, checker)
+    os.makedirs(os.path.join(w.root, "edits"))
+    rc, out = w.run_helper([checker, "Z:" + os.path.join(w.root, "edits").replace("/", "\\")], w.root,
+                           timeout=540)
+    lines = out.strip().splitlines()
+    kept = [line for line in lines if ": (kept) " in line]
+    print("   " + (lines[-1] if lines else "(no output)"), flush=True)
+    for line in kept[:4]:
+        print("   " + line, flush=True)
+    check("compared=" in (lines[-1] if lines else ""), "edit_check did not run its cases: " + "\n".join(lines[-5:]))
+    differences = [line for line in lines[:-1] if line not in kept]
+    check_equal(rc, 0, "edit_check exit code; its differences:\n" + "\n".join(differences[:40]))
 
 
 def log_stamps(w):
@@ -2163,6 +2200,111 @@ def session_end_at_the_first_tick_keeps_the_restart(w):
     crash_watch_resumes(w, due)
 
 
+def full_record(w):
+    """(RESTARTDUE, RESTARTDUEHWND, RESTARTDUEUTC, RESTARTDUEBY) of the data file; None for a key
+    that is not there."""
+    keys = w.data_keys()
+    return tuple(keys.get("AUTOCLOSE/" + key) for key in ("RESTARTDUE", "RESTARTDUEHWND", "RESTARTDUEUTC",
+                                                           "RESTARTDUEBY"))
+
+
+def this_user(w):
+    """"<SID>:<session>" of the user the scenario's programs run as, as a record names its writer."""
+    rc, who = w.driver("user")
+    check_equal(rc, 0, "the driver's user and session")
+    return f"{who['sid']}:{who['session']}"
+
+
+@scenario
+def record_written_after_the_file_is_freed(w):
+    """The data file held with no sharing from before the backup monitor starts until after its
+    second tick, the restart due a couple of minutes ahead: no read has shown the monitor its
+    restart. Windows ends the session at once after the file comes free, no tick between: the
+    monitor reads the file then and records the restart before it lets Windows go on (its
+    moment, window number, UTC moment and writer), so a crash watch started afterwards has it
+    made at its moment, not before, by the backup monitor it brings back."""
+    data, due = due_soon()
+    due_text = f"{due:%Y/%m/%d %H:%M}"
+    w.write_data(data)
+    ender = w.start_helper("hold-then-end-session", windows_data_path(w), "2", "120")
+    w.wait_until(lambda: w.helper_output_so_far(ender).startswith("held=1") or ender.poll() is not None, 60,
+                 "the data file to be held")
+    check_equal(w.helper_output_so_far(ender).splitlines()[:1], ["held=1"], "holding the data file")
+    p = w.start_app("/B")
+    said = dict(line.split("=", 1) for line in w.helper_output(ender).splitlines())
+    check_equal(ender.returncode, 0, f"holding the file, then ending the session: {said}")
+    answered = int(said["answered_ms"])
+    print(f"   the session's end asked {said['asked_after_ms']} ms after the release, after {said['changes']} "
+          f"ticks of the held file; WM_ENDSESSION answered in {answered} ms", flush=True)
+    check_equal(said.get("result"), "1", "answer to the query")
+    check(answered < 2000, f"WM_ENDSESSION answered after {answered} ms")
+    check_equal(w.wait_exit(p, 60), 0, "exit code of the backup monitor")
+    check(datetime.datetime.now() < due, "the backup monitor was ended after the restart was due: nothing to tell")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS], "log of the backup monitor")
+    check_equal(full_record(w), (due_text, "", universal(due_text), this_user(w)), "the record after the session end")
+    crash_watch_resumes(w, due)
+
+
+def rewritten_by_the_stand_in(w):
+    """[(tick, WRITES)] of each spell of the stand-in's rewrites of the data file, as it ended."""
+    return [(int(tick), int(writes)) for tick, writes in w.launch_records("rewritten")]
+
+
+@scenario
+def server_rewriting_its_file_while_it_closes_and_starts(w):
+    """A server that rewrites its data file through the profile functions every few ms: for 10 s
+    after its window has gone, its proper close-down marked, while the backup monitor it started
+    waits; and again for 10 s after the restart's launch, before its window comes. Nothing is
+    decided on a file the server is writing: no abort for want of a close time, the record only
+    once the old server's program has ended, the restart at its moment (not before), and the
+    keys after the launch once the new window is there, after which the program ends with 1.
+    Not one of the server's keys, nor of ours, is lost."""
+    due = (datetime.datetime.now() + datetime.timedelta(seconds=100)).replace(second=0, microsecond=0)
+    due_text = f"{due:%Y/%m/%d %H:%M}"
+    w.write_data(f"; written by the fax server\n[FAXSERVERMAIN]\nVALIDCLOSEDOWN=1\nLINES=4\n[AUTOCLOSE]\n"
+                 f"LASTCLOSE={DAYS[due.weekday()]}\nLASTCLOSETIME={due:%H:%M}\nRESTARTPERIOD=00:00\n"
+                 f"; the server's own comment\n[OTHER]\nA=b\n")
+    before = w.data_keys()
+    w.start_server(rewrite_while_closing_ms=10000)
+    w.configure_server(rewrite_while_starting_ms=10000)  # the restarted one's start
+    check_equal(w.driver("close-server")[0], 0, "closing the stand-in's window")
+    w.wait_until(lambda: w.launch_records("rewriting"), 60, "the old server to rewrite its file")
+    p = w.start_app("/B", events=True)
+    # The record waits for the old server's program: it is never in the file before that has ended
+    # (the program's end is recorded before it ends, so a record seen first is one too early).
+    deadline = time.monotonic() + 120
+    while not w.server_exit_ticks():
+        record = full_record(w)
+        check(record == (None,) * 4 or w.server_exit_ticks(),
+              f"the record {record} written while the old server's program still rewrote its file")
+        check(time.monotonic() < deadline, "timed out waiting for the old server's program to end")
+        time.sleep(0.1)
+    wait_for_record(w, due_text)
+    check_equal(full_record(w)[3], this_user(w), "the record's writer")
+    check_equal(w.wait_exit(p, 360), 1, "exit code")
+    # The program ended on the new window: it was there, and the keys after it were read back.
+    check_equal(len(w.launch_records("window")), 2, "windows made by the stand-ins (the old and the new)")
+    check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING], "log")
+    w.check_events_follow_the_log(p)
+    restarted = dict((message, stamp) for stamp, message in log_stamps(w))[RESTARTING]
+    check(restarted >= due, f"restarted at {restarted}, before the restart was due at {due}")
+    check_equal(len(w.launches()), 2, "starts of the server")
+    check_second_launch_after_old_program(w)
+    spells = rewritten_by_the_stand_in(w)
+    print(f"   rewrites (tick, WRITES): {spells}; restarted at {restarted:%H:%M:%S}, due {due:%H:%M}", flush=True)
+    check_equal(len(spells), 2, "spells of rewrites (the old server's close, the new one's start)")
+    check(all(writes >= 50 for _, writes in spells), f"too few rewrites to tell: {spells}")
+    keys = w.data_keys()
+    lost = {k: v for k, v in before.items() if keys.get(k) != v}
+    check_equal(lost, {}, "the server's keys that did not stay")
+    check_equal(keys.get("SERVER/WRITES"), str(spells[-1][1]), "the new server's last WRITES")
+    check("; the server's own comment" in w.data_bytes().decode("latin-1"), "the server's comment lost")
+    check_equal((keys.get("AUTOCLOSE/LASTSTART"), keys.get("AUTOCLOSE/LASTSTARTDATE"), keys.get("RACS/AUTOSTARTOCCURED")),
+                (DAYS[due.weekday()], f"{due:%Y/%m/%d}", "1"), "LASTSTART, LASTSTARTDATE and AUTOSTARTOCCURED")
+    datetime.datetime.strptime(keys.get("AUTOCLOSE/STARTUPDONE", ""), "%H:%M:%S")
+    check_equal(full_record(w), (None,) * 4, "the record after the launch")
+
+
 @scenario
 def auto_start_resumes_a_restart_left_by_the_session_end(w):
     """Windows ends the session while the backup monitor waits; the auto start at the next
@@ -2564,6 +2706,7 @@ def main():
     parser.add_argument("--log-writer")
     parser.add_argument("--format-check")
     parser.add_argument("--profile-check")
+    parser.add_argument("--edit-check")
     parser.add_argument("--clock-check")
     parser.add_argument("--work")
     parser.add_argument("names", nargs="*")
