@@ -22,9 +22,7 @@ struct OwedRecord {
     char written[kMomentTextCapacity];
     bool awaitingRead;  // a write of it was made; the next read is to show it
     bool handleRead;
-    char handle[kCapRestartDueHwnd];  // as the first agreed read found it
-    uint32_t firstAgreedMs;           // and when
-    bool keptByAutoStart;  // an auto start makes the owed restart, and keeps its record as a backup monitor does
+    char handle[kCapRestartDueHwnd];  // as the first read found it
 };
 OwedRecord g_record = {};
 
@@ -186,9 +184,8 @@ void BuildRecordWrite(const OwedRestart& owed, const ScheduleKeys& keys, const c
 }
 }  // namespace
 
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read, bool besideProgram) {
-    if (owed.fromRecord || owed.madeToday || IsNeverDue(owed.due) ||
-        (g_runMode != RunMode::BackupMonitor && !g_record.keptByAutoStart))
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read) {
+    if (owed.fromRecord || owed.madeToday || IsNeverDue(owed.due) || g_runMode != RunMode::BackupMonitor)
         return;
     char text[kMomentTextCapacity];
     FormatMoment(owed.due, text);
@@ -216,11 +213,8 @@ void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFi
     g_record.written[0] = '\0';
     g_record.awaitingRead = false;
     // The server's program still closing writes its file: the record waits
-    // until it has ended, so that our write never holds the file while its
-    // own is made; a program that will not end gets it beside it after all.
-    if (!besideProgram && ReadTickCountMs() - g_record.firstAgreedMs < kRecordWaitsForProgramMs &&
-        FaxServerProgramRuns())
-        return;
+    // until it has ended, so that neither write loses the other's keys.
+    if (FaxServerProgramRuns()) return;
     if (MakeDataWrite(write, read) == DataWriteResult::Written) {
         g_record.mayStand = true;
         g_record.awaitingRead = true;
@@ -238,7 +232,6 @@ void NoteOwedRecordRead(const ScheduleKeys& keys, bool agreed) {
         g_record.mayStand = true;
     if (g_record.handleRead || !agreed) return;
     g_record.handleRead = true;
-    g_record.firstAgreedMs = ReadTickCountMs();
     CopyText(g_record.handle, sizeof g_record.handle, keys.hwnd);
 }
 
@@ -315,7 +308,5 @@ bool RemoveSettledRecord() {
     g_record.mayStand = true;
     return RemoveOwedRecordNow(false);
 }
-
-void KeepOwedRecordAsABackupMonitorDoes() { g_record.keptByAutoStart = true; }
 
 void ResetOwedRestart() { g_record = {}; }

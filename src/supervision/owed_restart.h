@@ -74,12 +74,7 @@ bool RecordedUniversalMoment(const ScheduleKeys& keys, const DueMoment& recorded
 // read (read, the one its decision rests on) shows it; each call whose read
 // does not show it (not yet, or lost since to another writer) writes it again
 // on read's bytes (read then names the new bytes).
-// A program that still runs a minute after the first agreed read, or at the
-// due moment (besideProgram), is hung in its close-down rather than writing:
-// the record is written beside it, so that a reboot does not lose it.
-const uint32_t kRecordWaitsForProgramMs = 60000;
-void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read,
-                       bool besideProgram = false);
+void RecordOwedRestart(const OwedRestart& owed, const ScheduleKeys& keys, DataFileRead* read);
 // True once a read has shown the record of this due moment written.
 bool OwedRecordShown(const OwedRestart& owed);
 // Each read: the handle of the first read that agreed with the one before (a
@@ -108,11 +103,6 @@ void SettleOwedRestart();
 // with no backup monitor to settle it: the record leaves the data file. False
 // when a read did not show it gone: the next check tries again.
 bool RemoveSettledRecord();
-
-// The auto start makes an owed restart at its moment: it keeps the record
-// written (a record lost to another writer written again), as the backup
-// monitor does.
-void KeepOwedRecordAsABackupMonitorDoes();
 
 // Back to the state at process start (for the tests' fresh runs).
 void ResetOwedRestart();

@@ -272,9 +272,8 @@ bool ActOnDueRestart(const LocalTime& now, const OwedRestart& owed, const Schedu
         return false;
     }
     // Still starting or still closing: no key is written for a restart that
-    // cannot be made yet, but the record, which must outlive a reboot.
+    // cannot be made yet.
     if (FaxServerProgramRuns()) {
-        RecordOwedRestart(owed, keys, read, true);
         WaitForProgramToEnd();
         return false;
     }

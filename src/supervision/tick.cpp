@@ -192,7 +192,6 @@ AutoStartOutcome StartServerIfAbsent(const LocalTime& now) {
     case AutoStartVerdict::MakeOwedRestart:
         WriteRestartLog(LogMessage::ResumingOwedRestart);
         g_autoStart.makingOwedRestart = true;
-        KeepOwedRecordAsABackupMonitorDoes();
         return AutoStartOutcome::OnToScheduledRestart;
     case AutoStartVerdict::Launch:
         LaunchForAutoStart();

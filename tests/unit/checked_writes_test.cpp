@@ -94,10 +94,6 @@ TEST(CheckedWrites, TheRecordIsMadeAgainUntilAReadShowsIt) {
          },
          {6},
          false},
-        {"the old program hung in its close-down: a minute after the first agreed read",
-         [] { g_world.programStartsAt = 0; },
-         {62},
-         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
