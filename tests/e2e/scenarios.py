@@ -2074,8 +2074,9 @@ def restart_now_answers_while_it_waits_for_the_server_to_go(w):
 @scenario
 def scheduled_restart_waits_for_a_program_without_its_window(w):
     """The restart time has come while the old server's program outlives its window: no exit 0
-    on the program alone; the backup monitor says once why it waits, keeps the record of the
-    restart it owes, and restarts once the program has ended."""
+    on the program alone; the backup monitor says once why it waits, writes nothing into the
+    file while that program may still write it (not even the record), and restarts once the
+    program has ended."""
     w.write_data(due_today_data())
     w.write(w.path("linger.flag"), "")
     w.start_server(lifetime_ms=3000, linger_on_flag=1)
@@ -2086,8 +2087,7 @@ def scheduled_restart_waits_for_a_program_without_its_window(w):
     w.wait_until(lambda: status_line(w).endswith("|Restart overdue - Velmora's program still runs..."), 60,
                  "the status line of the overdue restart")
     w.still_running(p)
-    check_equal(owed_record(w), (today_date() + " 00:00", "", universal(today_date() + " 00:00")),
-                "the record while the program runs")
+    check_equal(owed_record(w), NO_RECORD, "the record while the program runs")
     check_equal(len(w.launches()), 1, "starts of the server while the old program runs")
     os.remove(w.path("linger.flag"))
     check_equal(w.wait_exit(p, 120), 1, "exit code")
