@@ -22,7 +22,7 @@ DataFileState ReadDataFile(DataFileRead* read);
 // busy for a few seconds (a rewrite empties it for milliseconds), then a
 // file without keys, as the profile functions read it: a file left empty by a
 // power cut must not hold every decision for good. A missing file is busy
-// for a few seconds too (another program may be replacing it), then has every
+// for some seconds too (another program may be replacing it), then has every
 // key at its default. Once a read has found the file whole, a missing or empty
 // file is busy however long it lasts: an owed restart is not given up, nor a
 // proper close-down taken for a crash, for a file being replaced.
@@ -33,7 +33,9 @@ bool ReadDataFileToDecide(DataFileRead* read);
 // so for kEmptyIsEmptyMs (empty) or kMissingIsMissingMs (missing).
 DataFileState DecidingState(DataFileState state, bool seenWhole, bool forGood);
 
-const uint32_t kEmptyIsEmptyMs = 5000;
+// Longer than another program's slow rewrite of the file, which empties it
+// first: only a file left empty for good stays so longer.
+const uint32_t kEmptyIsEmptyMs = 15000;
 // A file is replaced by writing a copy and renaming it over the old one, or
 // by removing the old one first: missing that long, it is missing for good.
 const uint32_t kMissingIsMissingMs = 10000;

@@ -231,8 +231,8 @@ TEST(EmptyDataFile, EmptyForAMomentWaitsEmptyForGoodHasNoKeys) {
     } cases[] = {
         // One empty read among whole ones: nothing decided on it, the restart follows.
         {"emptied for a moment", {kReadable, DataFileState::Empty}, 0},
-        // Empty on every read: no close time once it has stayed empty for 5 s.
-        {"left empty", std::vector<DataFileState>(40, DataFileState::Empty), 7},
+        // Empty on every read: no close time once it has stayed empty for 15 s.
+        {"left empty", std::vector<DataFileState>(40, DataFileState::Empty), 17},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,7 +86,8 @@ TEST(DataFileState, BusyForAMinuteIsReportedOncePerSpell) {
     EXPECT_EQ(busyReads(start + 361000u, 5, 3600000u), std::vector<int>{});
 }
 
-TEST(DataFileState, EmptyOnEveryReadForFiveSecondsIsEmptyForGood) {
+TEST(DataFileState, EmptyOnEveryReadLongEnoughIsEmptyForGood) {
+    const int n = static_cast<int>(kEmptyIsEmptyMs / 1000);
     BusyWatch watch = {false, 0, 0, {false}};
     auto emptyReads = [&](uint32_t from, int count) {
         std::vector<int> forGood;
@@ -94,9 +95,9 @@ TEST(DataFileState, EmptyOnEveryReadForFiveSecondsIsEmptyForGood) {
             if (NoteEmptyRead(&watch, true, from + static_cast<uint32_t>(i) * 1000)) forGood.push_back(i);
         return forGood;
     };
-    EXPECT_EQ(emptyReads(0, 7), (std::vector<int>{5, 6}));
-    EXPECT_FALSE(NoteEmptyRead(&watch, false, 7000));  // written again: the spell ends
-    EXPECT_EQ(emptyReads(8000, 3), std::vector<int>{});
-    EXPECT_FALSE(NoteEmptyRead(&watch, false, 11000));
-    EXPECT_EQ(emptyReads(12000, 6), std::vector<int>{5});
+    EXPECT_EQ(emptyReads(0, n + 2), (std::vector<int>{n, n + 1}));
+    EXPECT_FALSE(NoteEmptyRead(&watch, false, (n + 2) * 1000));  // written again: the spell ends
+    EXPECT_EQ(emptyReads((n + 3) * 1000, 3), std::vector<int>{});
+    EXPECT_FALSE(NoteEmptyRead(&watch, false, (n + 6) * 1000));
+    EXPECT_EQ(emptyReads((n + 7) * 1000, n + 1), std::vector<int>{n});
 }
