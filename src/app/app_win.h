@@ -29,9 +29,9 @@ bool MessageLoopEnding();
 // The close question, owned by the given window; true when answered Yes.
 bool AskCloseQuestion(HWND owner);
 
-// One instance per role: a crash watch in each session, one server-start
+// One instance per role: a crash watch in each Windows session, one server-start
 // role for the whole machine (a copy of 1.1.0 holding it under its old name
-// in this session counts too). False when another instance already holds the
+// in this Windows session counts too). False when another instance already holds the
 // role; the claim lasts as long as the process.
 bool ClaimRole(Role role);
 

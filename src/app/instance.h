@@ -41,7 +41,7 @@ struct MutexAnswer {
 // has been: only for a role with such a name, and only when the own name
 // lets this copy run, so that two new copies starting at once never both
 // give way, each to the other's old name. Made, it also keeps a copy of
-// 1.1.0 started later in this session from running beside this one.
+// 1.1.0 started later in this Windows session from running beside this one.
 bool ClaimsLegacyName(Role role, MutexAnswer own);
 
 // The claim from the role's own name and its 1.1.0 name: either held means a

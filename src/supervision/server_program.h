@@ -63,5 +63,5 @@ ServerProgramPlace PlaceWithProcess(ServerProgramPlace place, const ListedProces
 // neither warns nor launches), or nowhere (also when no list can be taken).
 // Implemented by the edge. That list gives every process's session without
 // opening the process; only where it cannot be had is each server process
-// asked, which another user's seldom lets: it then counts as in this session.
+// asked, which another user's seldom lets: it then counts as in this Windows session.
 ServerProgramPlace FindFaxServerProgram();

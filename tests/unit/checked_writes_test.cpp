@@ -242,8 +242,8 @@ TEST(CheckedWrites, ACrashWatchResumesOnlyItsOwnUsersRecord) {
         const char* by;  // nullptr: no writer named
         bool resumes;
     } cases[] = {
-        {"this user, this session", "S-1-5-21-1-2-3-1001:1", true},
-        {"this user, another session", "S-1-5-21-1-2-3-1001:3", true},
+        {"this user, this Windows session", "S-1-5-21-1-2-3-1001:1", true},
+        {"this user, another Windows session", "S-1-5-21-1-2-3-1001:3", true},
         {"another user", "S-1-5-21-1-2-3-500:2", false},
         {"an older version's record", nullptr, true},
     };
@@ -273,7 +273,7 @@ TEST(CheckedWrites, ACrashWatchResumesOnlyItsOwnUsersRecord) {
 // information, and neither warned of nor launched beside; here, it is warned of.
 TEST(CheckedWrites, AServerInAnotherSessionIsToldOnceAndLeftBe) {
     for (const bool elsewhere : {true, false}) {
-        SCOPED_TRACE(elsewhere ? "another session" : "this session");
+        SCOPED_TRACE(elsewhere ? "another Windows session" : "this Windows session");
         ResetWorld(static_cast<int>(RunMode::PermanentMonitor));
         g_world.registryHasHandle = true;
         g_world.registryHandle = 0x1234;

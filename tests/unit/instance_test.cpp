@@ -128,10 +128,10 @@ TEST(RoleClaim, FromTheNewNameAndThe1_1_0Name) {
         RoleClaim claim;
     } cases[] = {
         {"no copy anywhere", Role::ServerStart, kMade, true, kMade, RoleClaim::Run},
-        {"a copy of 1.1.0 in this session", Role::ServerStart, kMade, true, kExists, RoleClaim::SecondCopy},
-        {"an elevated copy of 1.1.0 in this session", Role::ServerStart, kMade, true, kDenied,
+        {"a copy of 1.1.0 in this Windows session", Role::ServerStart, kMade, true, kExists, RoleClaim::SecondCopy},
+        {"an elevated copy of 1.1.0 in this Windows session", Role::ServerStart, kMade, true, kDenied,
          RoleClaim::SecondCopy},
-        {"a new copy in this session", Role::ServerStart, kExists, false, kNotMade, RoleClaim::SecondCopy},
+        {"a new copy in this Windows session", Role::ServerStart, kExists, false, kNotMade, RoleClaim::SecondCopy},
         {"a new copy in another session", Role::ServerStart, kDenied, false, kNotMade, RoleClaim::SecondCopy},
         {"the new name cannot be made, no old copy", Role::ServerStart, kOutOfMemory, true, kMade,
          RoleClaim::Run},
@@ -171,8 +171,8 @@ TEST(RoleTaken, FromTheNewNameAndThe1_1_0Name) {
         {"a new copy", Role::ServerStart, kHeld, kHeld, true},
         {"a new copy in another session", Role::ServerStart, kHeld, kAbsent, true},
         {"another user's elevated new copy", Role::ServerStart, kDenied, kAbsent, true},
-        {"a copy of 1.1.0 in this session", Role::ServerStart, kAbsent, kHeld, true},
-        {"an elevated copy of 1.1.0 in this session", Role::ServerStart, kAbsent, kDenied, true},
+        {"a copy of 1.1.0 in this Windows session", Role::ServerStart, kAbsent, kHeld, true},
+        {"an elevated copy of 1.1.0 in this Windows session", Role::ServerStart, kAbsent, kDenied, true},
         {"a crash watch's name is its own", Role::CrashWatch, kAbsent, kHeld, false},
         {"a crash watch", Role::CrashWatch, kHeld, kAbsent, true},
     };
