@@ -500,6 +500,22 @@ int ClickThenClock(int id, const char* dataFile, double seconds, double watchSec
     return 0;
 }
 
+// Asks whether the session may end and ends it, as the system does at
+// log-off; prints the answer, how long after since the question went and how
+// long the end took to answer.
+int EndSessionAndReport(HWND main, DWORD since) {
+    DWORD_PTR query = 0;
+    DWORD_PTR end = 0;
+    const DWORD asked = GetTickCount();
+    if (!SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &query))
+        return 1;
+    const DWORD sent = GetTickCount();
+    if (!SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &end)) return 1;
+    std::printf("result=%lu\nasked_after_ms=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(query),
+                static_cast<unsigned long>(asked - since), static_cast<unsigned long>(GetTickCount() - sent));
+    return 0;
+}
+
 // Waits until the status line begins with the given text, then at once asks
 // whether the session may end and ends it, as the system does at log-off, in
 // this one process so that no start of a helper comes between. Prints
@@ -519,16 +535,7 @@ int EndSessionAtStatus(const char* prefix, double seconds) {
     const DWORD sighted = GetTickCount();
     HWND main = MainWindow();
     if (!seen || main == nullptr) return 1;
-    DWORD_PTR query = 0;
-    DWORD_PTR end = 0;
-    const DWORD asked = GetTickCount();
-    if (!SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &query))
-        return 1;
-    const DWORD sent = GetTickCount();
-    if (!SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &end)) return 1;
-    std::printf("result=%lu\nasked_after_ms=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(query),
-                static_cast<unsigned long>(asked - sighted), static_cast<unsigned long>(GetTickCount() - sent));
-    return 0;
+    return EndSessionAndReport(main, sighted);
 }
 
 // Holds a file with no sharing from before the program starts until its
@@ -560,16 +567,7 @@ int HoldThenEndSession(const char* path, int ticks, double seconds) {
     const DWORD released = GetTickCount();
     std::printf("changes=%d\n", changes);
     if (!ticked || main == nullptr) return 1;
-    DWORD_PTR query = 0;
-    DWORD_PTR end = 0;
-    const DWORD asked = GetTickCount();
-    if (!SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &query))
-        return 1;
-    const DWORD sent = GetTickCount();
-    if (!SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 20000, &end)) return 1;
-    std::printf("result=%lu\nasked_after_ms=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(query),
-                static_cast<unsigned long>(asked - released), static_cast<unsigned long>(GetTickCount() - sent));
-    return 0;
+    return EndSessionAndReport(main, released);
 }
 
 // The user and the session this process runs in: "sid=<SID>", "session=<n>".
