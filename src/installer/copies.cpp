@@ -1,0 +1,1 @@
+// The custom action's decisions, portable.

@@ -1,0 +1,1 @@
+// Whether a close for an update may be believed, portable.

@@ -1,0 +1,1 @@
+// The close for an update.
