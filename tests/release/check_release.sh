@@ -2,7 +2,8 @@
 # Checks the release: each Windows build gives the same bytes in a second
 # folder; a release made into a scratch folder holds what it should; a copy
 # signed with a throwaway certificate verifies and behaves as the unsigned one
-# under Wine; both Windows Installer packages install, upgrade and remove under Wine;
+# under Wine; both Windows Installer packages keep the rules of their tables, take a
+# product code of their own from all that makes them, and install, upgrade and remove under Wine;
 # unreleased changelog entries are refused, but for a snapshot named for its commit. A commit
 # with such entries is itself released as a snapshot, and checked as one. Run by scripts/test
 # after the end-to-end tests (it needs their builds).
@@ -15,15 +16,17 @@ fail() { echo "release check: $*" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# 1. The same tree, another build folder: the same bytes.
+# 1. The same tree, another build folder: the same bytes, the program's and the
+# package's custom-action DLL's.
 for arch in win64 win32; do
-    tested=build/$arch/src/autostartup.exe
     again=build/repro/$arch
     rm -rf "$again"
     cmake --preset "$arch" -B "$again" >/dev/null
-    cmake --build "$again" --target autostartup -j "$(nproc)" >/dev/null
-    sha256sum "$tested" "$again/src/autostartup.exe"
-    cmp "$tested" "$again/src/autostartup.exe" || fail "$arch: two builds of one tree differ"
+    cmake --build "$again" --target autostartup autostartup_setup -j "$(nproc)" >/dev/null
+    for file in src/autostartup.exe src/installer/autostartup-setup.dll; do
+        sha256sum "build/$arch/$file" "$again/$file"
+        cmp "build/$arch/$file" "$again/$file" || fail "$arch: two builds of one tree differ in ${file##*/}"
+    done
     echo "$arch: the same bytes from two build folders"
 done
 
@@ -116,7 +119,7 @@ release_name=autostartup-$version${snapshot:+-snapshot-${commit:0:12}}
 release() {  # out folder, log
     (cd "$source_tree" && AUTOSTARTUP_SIGN_PASSWORD=$password REAL_PATH=$PATH PATH=$wrappers:$PATH \
         RECORD_DIR=$scratch/environments CFLAGS=-O0 CXXFLAGS=-fno-omit-frame-pointer LDFLAGS=-Wl,--insert-timestamp \
-        RCFLAGS=-DCHANGED scripts/release ${snapshot:+--snapshot} --out "$1" --sign "$scratch/cert.pfx") > "$2" 2>&1 ||
+        RCFLAGS=-DCHANGED scripts/release ${snapshot:+--snapshot} --out "$1" --sign "$scratch/cert.pfx" --no-timestamp) > "$2" 2>&1 ||
         { cat "$2"; fail "the release failed"; }
     cat "$2"
     grep -q -F "$password" "$2" && fail "the password was printed"
@@ -144,6 +147,16 @@ fi
 grep -q "not an earlier release's" "$scratch/refused.log" || { cat "$scratch/refused.log"; fail "the refusal does not say why"; }
 [ -f "$scratch/mine/notes.txt" ] && [ -f "$scratch/mine/SHA256SUMS" ] || fail "the refused folder was changed"
 echo "a folder of other files: $(tail -n1 "$scratch/refused.log")"
+# Signing needs a choice about the time stamp: without one the signatures would go invalid
+# with the certificate, unasked. Refused before anything is written; no server is asked.
+if (cd "$source_tree" && AUTOSTARTUP_SIGN_PASSWORD=$password scripts/release ${snapshot:+--snapshot} \
+        --out "$scratch/unstamped" --sign "$scratch/cert.pfx") > "$scratch/unstamped.log" 2>&1; then
+    fail "a release signed without --timestamp or --no-timestamp went ahead"
+fi
+grep -q -- "--sign needs --timestamp URL .* or --no-timestamp" "$scratch/unstamped.log" ||
+    { cat "$scratch/unstamped.log"; fail "the refusal of a signature without a time-stamp choice does not say what to do"; }
+[ ! -e "$scratch/unstamped" ] || fail "the release refused for its time stamp wrote into its folder"
+echo "signing without a time-stamp choice: $(tail -n1 "$scratch/unstamped.log")"
 
 # 7. Again, over the first release: the same bytes, the signed ones too when
 # osslsigncode can set the signing time.
@@ -179,8 +192,11 @@ python3 tests/e2e/scenarios.py --exe "$dist/signed/win64/autostartup.exe" \
     --data-check "$helpers/data_file_check.exe" --log-writer "$helpers/log_writer.exe" \
     --format-check "$helpers/format_check.exe" --work "$PWD/build/release-check" scheduled_restart
 
-# 9. The packages: the programs released beside them, the version, the refusals' words.
+# 9. The packages: the programs released beside them, the version, the refusals' words, and
+# the rules of their tables (tests/release/check_tables.py); the custom actions' DLL the
+# release built, signed in the signed package.
 for arch in win64 win32; do
+    dll=$source_tree/build/release/$arch/src/installer/autostartup-setup.dll
     for signed in "" -signed; do
         msi=$dist/$release_name-$arch$signed.msi
         grep -q "  ${msi##*/}\$" "$dist/SHA256SUMS${signed}" || fail "SHA256SUMS$signed does not list ${msi##*/}"
@@ -195,13 +211,82 @@ for arch in win64 win32; do
         grep -q "NOT NEWERFOUND OR Installed.A newer version of Fax Auto Startup is already installed" <<<"$conditions" &&
             grep -q 'SERVERDIR OR Installed.Name the fax server.s folder: msiexec /i PACKAGE.msi SERVERDIR=' <<<"$conditions" ||
             fail "${msi##*/}: the launch conditions are $conditions"
+        built=(--dll "$dll")
+        [ -z "$signed" ] || built=()  # its DLL signed: verified below
+        python3 tests/release/check_tables.py "$msi" "$arch" --icon "$source_tree/res/main.ico" "${built[@]}" ||
+            fail "${msi##*/}: its tables break the rules above"
     done
+    msiinfo extract "$dist/$release_name-$arch-signed.msi" Binary.SetupDll > "$scratch/signed-setup.dll"
+    osslsigncode verify -CAfile "$scratch/cert.pem" -in "$scratch/signed-setup.dll" \
+        > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the signed package's DLL does not verify"; }
     osslsigncode verify -CAfile "$scratch/cert.pem" -in "$dist/$release_name-$arch-signed.msi" \
         > "$scratch/verify.log" 2>&1 || { cat "$scratch/verify.log"; fail "$arch: the package's signature does not verify"; }
     echo "$release_name-$arch.msi and its signed copy: the programs released beside them, version $version"
 done
 
-# 10. Under Wine, each package in a prefix of its own: install, a crash watch from its
+# 10. Each rule of check_tables.py catches its fault: the 64-bit package with one rule broken
+# in its tables (or the other build's DLL in it) is refused, for that rule.
+good=$dist/$release_name-win64.msi
+msiinfo extract "$dist/$release_name-win32.msi" Binary.SetupDll > "$scratch/win32-setup.dll"
+breakages=(
+    "custom-actions|UPDATE \`CustomAction\` SET \`Type\` = 2099 WHERE \`Action\` = 'CommonStartup'"
+    "custom-actions|UPDATE \`CustomAction\` SET \`Type\` = 69 WHERE \`Action\` = 'EndCopies'"
+    "setup-dll|UPDATE \`CustomAction\` SET \`Type\` = 1089 WHERE \`Action\` = 'StartCopies'"
+    "setup-dll|stream $scratch/win32-setup.dll"
+    "shortcut|UPDATE \`Shortcut\` SET \`Target\` = '[#autostartup.exe]'"
+    "shortcut|UPDATE \`Registry\` SET \`Root\` = 2 WHERE \`Name\` = 'CrashWatchShortcut'"
+    "remembered|UPDATE \`Registry\` SET \`Component_\` = 'Program' WHERE \`Name\` = 'StartupShortcut'"
+    "secure|UPDATE \`Property\` SET \`Value\` = 'OLDERFOUND;NEWERFOUND' WHERE \`Property\` = 'SecureCustomProperties'"
+    "arp|DELETE FROM \`Property\` WHERE \`Property\` = 'ARPPRODUCTICON'"
+    "arp|UPDATE \`Property\` SET \`Value\` = 'autostartup' WHERE \`Property\` = 'Manufacturer'"
+    "launch|DELETE FROM \`LaunchCondition\` WHERE \`Condition\` = 'Installed OR SERVERDIROK'"
+    "sequence|UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 1402 WHERE \`Action\` = 'EndCopies'"
+    "sequence|UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 3990 WHERE \`Action\` = 'StartCopies'"
+    "sequence|UPDATE \`InstallUISequence\` SET \`Sequence\` = 101 WHERE \`Action\` = 'CheckServerDir'"
+)
+for breakage in "${breakages[@]}"; do
+    rule=${breakage%%|*} change=${breakage#*|}
+    cp "$good" "$scratch/broken.msi"
+    if [[ $change == stream\ * ]]; then
+        msibuild "$scratch/broken.msi" -a Binary.SetupDll "${change#stream }"
+    else
+        msibuild "$scratch/broken.msi" -q "$change"
+    fi
+    ! cmp -s "$good" "$scratch/broken.msi" || fail "the breakage changed nothing: $change"
+    if python3 tests/release/check_tables.py "$scratch/broken.msi" win64 > "$scratch/broken.log"; then
+        fail "check_tables.py passed a package broken by: $change"
+    fi
+    grep -q "^broken.msi: $rule: " "$scratch/broken.log" ||
+        { cat "$scratch/broken.log"; fail "check_tables.py did not tell rule $rule broken by: $change"; }
+done
+echo "check_tables.py: each of ${#breakages[@]} breakages refused for its rule"
+
+# 11. Every input of the package is in its product code: a copy of scripts/lib/pack.sh changed
+# by one comment line (in a scratch copy of scripts/lib and res, so nothing here changes)
+# packs the same program and DLL into a package of another product and package code, where
+# the unchanged copy gives the released package's codes.
+codes() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'
+          msiinfo export "$1" _SummaryInformation | tr -d '\r' | sed -n 's/^9\t//p'; }
+mkdir -p "$scratch/tree/scripts" "$scratch/identity"
+cp -r "$source_tree/scripts/lib" "$scratch/tree/scripts/"
+cp -r "$source_tree/res" "$scratch/tree/"
+cp "$dist/win64/autostartup.exe" "$scratch/identity/"
+msiinfo extract "$good" Binary.SetupDll > "$scratch/identity/autostartup-setup.dll"
+pack_again() { (source "$scratch/tree/scripts/lib/pack.sh" && pack_msi "$1" win64 "$version" "$scratch/identity" "$epoch"); }
+pack_again "$scratch/unchanged.msi"
+released_codes=$(codes "$good")
+[ "$(codes "$scratch/unchanged.msi")" = "$released_codes" ] ||
+    fail "a copy of pack.sh and res elsewhere gives other codes: $(codes "$scratch/unchanged.msi" | paste -sd' '), released $(paste -sd' ' <<<"$released_codes")"
+echo "# One more line of comment." >> "$scratch/tree/scripts/lib/pack.sh"
+pack_again "$scratch/changed.msi"
+changed_codes=$(codes "$scratch/changed.msi")
+[ "$(head -n1 <<<"$changed_codes")" != "$(head -n1 <<<"$released_codes")" ] ||
+    fail "pack.sh changed by a comment keeps the product code $(head -n1 <<<"$released_codes")"
+[ "$(tail -n1 <<<"$changed_codes")" != "$(tail -n1 <<<"$released_codes")" ] ||
+    fail "pack.sh changed by a comment keeps the package code $(tail -n1 <<<"$released_codes")"
+echo "pack.sh changed by a comment: product code $(head -n1 <<<"$changed_codes"), released $(head -n1 <<<"$released_codes")"
+
+# 12. Under Wine, each package in a prefix of its own: install, a crash watch from its
 # shortcut, an upgrade to a newer package (the program with bytes added, a higher
 # version) over that crash watch, the downgrade refused, removal. The 32-bit one in the
 # 32-bit root, which sees only the checkout.
@@ -214,6 +299,8 @@ for arch in win64 win32; do
     cp "$dist/$release_name-$arch.msi" "$dist/$arch/autostartup.exe" "$msi_work/$arch/"
     cp "$dist/$arch/autostartup.exe" "$msi_work/$arch/newer/"
     printf 'a newer build' >> "$msi_work/$arch/newer/autostartup.exe"
+    # The newer package's custom actions: the released package's own DLL.
+    msiinfo extract "$dist/$release_name-$arch.msi" Binary.SetupDll > "$msi_work/$arch/newer/autostartup-setup.dll"
     pack_msi "$msi_work/$arch/newer.msi" "$arch" "$newer_version" "$msi_work/$arch/newer" "$epoch"
     run=()
     [ "$arch" = win64 ] || run=(scripts/lib/win32-root.sh run)
@@ -224,7 +311,7 @@ for arch in win64 win32; do
         --driver "$helpers/driver.exe" --work "$msi_work/work" "msi-$arch" || fail "$arch: the package under Wine"
 done
 
-# 11. "## Unreleased" in the changelog, from a clone with more commits. With nothing under it
+# 13. "## Unreleased" in the changelog, from a clone with more commits. With nothing under it
 # the release goes on (to the refusal of the folder of other files, from 6.); with an entry
 # under it a release is refused before it writes anything, and a snapshot goes ahead over an
 # earlier release's files, every name carrying the commit. Unsigned and without Wine: the
