@@ -1,1 +1,348 @@
 // The custom action's decisions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/copies.h"
+
+namespace {
+
+// For failure messages: ASCII as it is, any other unit as its number.
+std::string Shown(const WideText& text) {
+    std::string shown;
+    for (char16_t c : text) {
+        if (c >= 0x20 && c < 0x7F)
+            shown.push_back(static_cast<char>(c));
+        else
+            shown += "<" + std::to_string(static_cast<unsigned>(c)) + ">";
+    }
+    return shown;
+}
+
+bool Contains(const WideText& text, const WideText& part) { return text.find(part) != WideText::npos; }
+
+const WideText kUser = u"S-1-5-21-1004336348-1177238915-682003330-1001";
+const WideText kOtherUser = u"S-1-5-21-1004336348-1177238915-682003330-1002";
+const WideText kSystem = u"S-1-5-18";
+
+}  // namespace
+
+// The role a copy is started again in is the one the program gave itself
+// from the same command line.
+TEST(InstallerCopies, ModeOfCommandLine) {
+    const struct {
+        const char* commandLine;
+        RunMode expected;
+    } cases[] = {
+        {"\"C:\\Velmora\\autostartup.exe\" /P", RunMode::PermanentMonitor},
+        {"\"C:\\Velmora\\autostartup.exe\" /B", RunMode::BackupMonitor},
+        {"\"C:\\Velmora\\autostartup.exe\"", RunMode::AutoServerStart},
+        {"\"C:\\Velmora\\autostartup.exe\" -P", RunMode::AutoServerStart},
+        {"C:\\Velmora\\autostartup.exe /b", RunMode::BackupMonitor},
+        // The quoted name is not searched, even where it holds a switch.
+        {"\"C:\\Programs\\Velmora\\autostartup.exe\" /B", RunMode::BackupMonitor},
+        // Unquoted with a blank, the rest of the name counts, as for the program.
+        {"C:\\Velmora Fax\\Programs\\autostartup.exe /B", RunMode::PermanentMonitor},
+        {"autostartup.exe /B /P", RunMode::PermanentMonitor},
+        {"", RunMode::AutoServerStart},
+        // Unreadable: the crash watch, which resumes an owed restart itself.
+        {nullptr, RunMode::PermanentMonitor},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModeOfCommandLine(c.commandLine), c.expected)
+            << "command line: " << (c.commandLine != nullptr ? c.commandLine : "(unreadable)");
+}
+
+// A copy is started from its own program, with its switch, in its program's folder.
+TEST(InstallerCopies, CommandLineAndFolder) {
+    const struct {
+        RunMode mode;
+        WideText path;
+        WideText commandLine;
+        WideText folder;
+    } cases[] = {
+        {RunMode::PermanentMonitor, u"C:\\Velmora\\autostartup.exe", u"\"C:\\Velmora\\autostartup.exe\" /P",
+         u"C:\\Velmora"},
+        {RunMode::BackupMonitor, u"C:\\Program Files\\Velmora\\autostartup.exe",
+         u"\"C:\\Program Files\\Velmora\\autostartup.exe\" /B", u"C:\\Program Files\\Velmora"},
+        {RunMode::AutoServerStart, u"D:\\Fax\\autostartup.exe", u"\"D:\\Fax\\autostartup.exe\"", u"D:\\Fax"},
+        // A root's file keeps the root: "C:" alone would be the drive's current folder.
+        {RunMode::PermanentMonitor, u"C:\\autostartup.exe", u"\"C:\\autostartup.exe\" /P", u"C:\\"},
+        {RunMode::PermanentMonitor, u"\\\\fax\\share\\autostartup.exe", u"\"\\\\fax\\share\\autostartup.exe\" /P",
+         u"\\\\fax\\share"},
+        {RunMode::PermanentMonitor, u"autostartup.exe", u"\"autostartup.exe\" /P", u""},
+    };
+    for (const auto& c : cases) {
+        const Copy copy = {1, c.mode, kUser, c.path};
+        EXPECT_EQ(CommandLineOf(copy), c.commandLine) << Shown(c.path);
+        EXPECT_EQ(FolderOf(c.path), c.folder) << Shown(c.path);
+    }
+}
+
+TEST(InstallerCopies, FileInFolder) {
+    const struct {
+        WideText folder;
+        WideText expected;
+    } cases[] = {
+        {u"C:\\Velmora\\", u"C:\\Velmora\\autostartup.exe"},
+        {u"C:\\Velmora", u"C:\\Velmora\\autostartup.exe"},
+        {u"C:/Velmora/", u"C:/Velmora/autostartup.exe"},
+        {u"C:\\", u"C:\\autostartup.exe"},
+        {u"", u"autostartup.exe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileInFolder(c.folder, "autostartup.exe"), c.expected) << Shown(c.folder);
+}
+
+TEST(InstallerCopies, ProgramImageRemovalAndSids) {
+    const struct {
+        WideText name;
+        bool expected;
+    } images[] = {
+        {u"autostartup.exe", true},          {u"AUTOSTARTUP.EXE", true},
+        {u"C:\\Velmora\\AutoStartup.exe", true}, {u"autostartup.exe.bak", false},
+        {u"xautostartup.exe", false},        {u"autostartup", false},
+        {u"C:\\autostartup.exe\\x.exe", false}, {u"", false},
+    };
+    for (const auto& c : images) EXPECT_EQ(IsProgramImage(c.name), c.expected) << Shown(c.name);
+
+    const struct {
+        WideText remove;
+        bool expected;
+    } removes[] = {{u"ALL", true}, {u"all", true}, {u"", false}, {u"Program", false}, {u"ALL,Program", false}};
+    for (const auto& c : removes) EXPECT_EQ(IsRemoval(c.remove), c.expected) << Shown(c.remove);
+
+    const struct {
+        WideText a, b;
+        bool expected;
+    } sids[] = {
+        {kUser, kUser, true},     {u"s-1-5-18", kSystem, true}, {kUser, kOtherUser, false},
+        {kSystem, u"S-1-5-180", false}, {u"", u"", false},  {kSystem, u"", false},
+    };
+    for (const auto& c : sids) EXPECT_EQ(SameSid(c.a, c.b), c.expected) << Shown(c.a) << " / " << Shown(c.b);
+}
+
+// Every copy that can be listed comes back from the list as it went in,
+// whatever its path holds.
+TEST(InstallerCopies, ListRoundTrip) {
+    const std::vector<Copy> copies = {
+        {1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe"},
+        {0, RunMode::BackupMonitor, kSystem, u"C:\\Program Files (x86)\\Velmora Fax\\autostartup.exe"},
+        {4294967295u, RunMode::AutoServerStart, kOtherUser, u"D:\\Fax #1; a=b %PATH% 'x'\\autostartup.exe"},
+        {7, RunMode::BackupMonitor, u"s-1-5-21-9", u"C:\\B\u00fcro\\\u6771\u4eac\\\U0001F4E0\\autostartup.exe"},
+        {2, RunMode::PermanentMonitor, kUser, u"\\\\?\\C:\\Velmora\\autostartup.exe"},
+    };
+    const WideText text = CopyListText(copies);
+    const CopyList list = ParseCopyList(text);
+    EXPECT_EQ(list.unreadLines, 0u);
+    ASSERT_EQ(list.copies.size(), copies.size()) << Shown(text);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(list.copies[i].session, copies[i].session) << i;
+        EXPECT_EQ(list.copies[i].mode, copies[i].mode) << i;
+        EXPECT_EQ(list.copies[i].userSid, copies[i].userSid) << i;
+        EXPECT_EQ(list.copies[i].imagePath, copies[i].imagePath) << i;
+    }
+    EXPECT_TRUE(ParseCopyList(CopyListText({})).copies.empty());
+}
+
+// A copy whose path or user is unknown, or would split its line, is not
+// listed; the others still are.
+TEST(InstallerCopies, ListLeavesOutWhatCannotBeStarted) {
+    const struct {
+        Copy copy;
+        bool listed;
+    } cases[] = {
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe"}, true},
+        {{1, RunMode::PermanentMonitor, kUser, u""}, false},
+        {{1, RunMode::PermanentMonitor, u"", u"C:\\Velmora\\autostartup.exe"}, false},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\tmora\\autostartup.exe"}, false},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\nmora\\autostartup.exe"}, false},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\rmora\\autostartup.exe"}, false},
+        {{1, RunMode::PermanentMonitor, u"S-1-5\t-18", u"C:\\Velmora\\autostartup.exe"}, false},
+    };
+    const Copy good = {3, RunMode::BackupMonitor, kSystem, u"C:\\Fax\\autostartup.exe"};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanListCopy(c.copy), c.listed) << Shown(c.copy.imagePath) << " " << Shown(c.copy.userSid);
+        const CopyList list = ParseCopyList(CopyListText({c.copy, good}));
+        EXPECT_EQ(list.unreadLines, 0u) << Shown(c.copy.imagePath);
+        ASSERT_EQ(list.copies.size(), c.listed ? 2u : 1u) << Shown(c.copy.imagePath);
+        EXPECT_EQ(list.copies.back().imagePath, good.imagePath);
+    }
+}
+
+// What does not read as a copy is counted and left out, each line on its own.
+TEST(InstallerCopies, ListMalformedLines) {
+    const WideText good = u"1\tP\tS-1-5-18\tC:\\Velmora\\autostartup.exe";
+    const struct {
+        WideText text;
+        size_t copies;
+        size_t unread;
+    } cases[] = {
+        {u"", 0, 0},
+        {u"\n\n\r\n", 0, 0},
+        {good, 1, 0},                                   // the last line's newline may be missing
+        {good + u"\r\n" + good + u"\r\n", 2, 0},        // CR LF line ends
+        {u"1\tP\tS-1-5-18", 0, 1},                      // a field short
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\tx", 0, 1},         // a field too many
+        {u"1\tP\tS-1-5-18\t", 0, 1},                    // no path
+        {u"\tP\tS-1-5-18\tC:\\a.exe", 0, 1},            // no session
+        {u"-1\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u" 1\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u"4294967296\tP\tS-1-5-18\tC:\\a.exe", 0, 1},  // past 32 bits
+        {u"99999999999\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u"4294967295\tP\tS-1-5-18\tC:\\a.exe", 1, 0},
+        {u"1\tX\tS-1-5-18\tC:\\a.exe", 0, 1},           // no such mode
+        {u"1\tp\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u"1\tPB\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u"1\t\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u"1\tP\t\tC:\\a.exe", 0, 1},                   // no user
+        {u"1\tP\tX-1-5-18\tC:\\a.exe", 0, 1},
+        {u"1\tP\tS-1 5\tC:\\a.exe", 0, 1},
+        {u"1\tP\tS-1-5-18\tC:\\a\rb.exe", 0, 1},        // a lone CR inside the path
+        {good + u"\ngarbage\n" + good + u"\n\t\t\t\n", 2, 2},
+    };
+    for (const auto& c : cases) {
+        const CopyList list = ParseCopyList(c.text);
+        EXPECT_EQ(list.copies.size(), c.copies) << Shown(c.text);
+        EXPECT_EQ(list.unreadLines, c.unread) << Shown(c.text);
+    }
+}
+
+// Each copy is started only as its own user: as this action's process in
+// this action's session, as the session's user in another; never as anyone else.
+TEST(InstallerCopies, ChooseStart) {
+    const struct {
+        const char* what;
+        StartFacts facts;
+        bool asksSessionUser;
+        StartWay way;
+        NotStartedWhy why;
+    } cases[] = {
+        {"the installer's own session and user (Wine, an installer run by the user)",
+         {1, kUser, true, 1, kUser, false, u""}, false, StartWay::AsThisProcess, NotStartedWhy::None},
+        {"session 0 as LocalSystem, a copy of LocalSystem's", {0, kSystem, true, 0, kSystem, false, u""}, false,
+         StartWay::AsThisProcess, NotStartedWhy::None},
+        {"session 0, a service account's copy: not as LocalSystem", {0, kOtherUser, true, 0, kSystem, false, u""},
+         false, StartWay::NotStarted, NotStartedWhy::OtherUserHere},
+        {"own session, this action's user unknown", {1, kUser, true, 1, u"", false, u""}, false,
+         StartWay::NotStarted, NotStartedWhy::OtherUserHere},
+        {"a user's session from LocalSystem's session 0", {1, kUser, true, 0, kSystem, true, kUser}, true,
+         StartWay::AsSessionUser, NotStartedWhy::None},
+        {"SIDs in another case", {1, u"s-1-5-21-1-2-3-1001", true, 0, kSystem, true, u"S-1-5-21-1-2-3-1001"}, true,
+         StartWay::AsSessionUser, NotStartedWhy::None},
+        {"the user logged off meanwhile, or no LocalSystem to ask",
+         {2, kUser, true, 0, kSystem, false, u""}, true, StartWay::NotStarted, NotStartedWhy::NoSessionUser},
+        {"another user's log-on took the session", {2, kUser, true, 0, kSystem, true, kOtherUser}, true,
+         StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser},
+        {"the session's user unreadable", {2, kUser, true, 0, kSystem, true, u""}, true, StartWay::NotStarted,
+         NotStartedWhy::SessionOfOtherUser},
+        {"the copy's user unknown, own session", {1, u"", true, 1, kUser, false, u""}, false, StartWay::NotStarted,
+         NotStartedWhy::UserUnknown},
+        {"the copy's user unknown, another session", {2, u"", true, 0, kSystem, true, kUser}, true,
+         StartWay::NotStarted, NotStartedWhy::UserUnknown},
+        {"own session unknown: the session's user decides", {1, kUser, false, 0, kUser, true, kUser}, true,
+         StartWay::AsSessionUser, NotStartedWhy::None},
+        {"own session unknown, no session user", {1, kUser, false, 1, kUser, false, u""}, true,
+         StartWay::NotStarted, NotStartedWhy::NoSessionUser},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AsksSessionUser(c.facts), c.asksSessionUser) << c.what;
+        const StartChoice choice = ChooseStart(c.facts);
+        EXPECT_EQ(choice.way, c.way) << c.what;
+        EXPECT_EQ(choice.why, c.why) << c.what;
+    }
+}
+
+TEST(InstallerCopies, ProgramFileState) {
+    const struct {
+        bool opened;
+        uint32_t error;
+        ProgramFileState expected;
+    } cases[] = {
+        {true, 0, ProgramFileState::Free},
+        {false, 2, ProgramFileState::Missing},    // ERROR_FILE_NOT_FOUND
+        {false, 3, ProgramFileState::Missing},    // ERROR_PATH_NOT_FOUND
+        {false, 32, ProgramFileState::Held},      // ERROR_SHARING_VIOLATION
+        {false, 5, ProgramFileState::Held},       // ERROR_ACCESS_DENIED
+        {false, 33, ProgramFileState::Held},      // ERROR_LOCK_VIOLATION
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramFileStateOf(c.opened, c.error), c.expected) << c.opened << " " << c.error;
+}
+
+// Only a full path from a drive letter names the server's folder.
+TEST(InstallerCopies, ServerDirShape) {
+    const struct {
+        WideText folder;
+        ServerDirShape expected;
+    } cases[] = {
+        {u"C:\\Velmora", ServerDirShape::DriveLetter},
+        {u"C:\\Velmora\\", ServerDirShape::DriveLetter},
+        {u"c:/Velmora/", ServerDirShape::DriveLetter},
+        {u"Z:\\tmp\\B\u00fcro Fax\\", ServerDirShape::DriveLetter},
+        {u"C:\\", ServerDirShape::DriveLetter},
+        {u"", ServerDirShape::Empty},
+        {u"\\\\fax\\share\\Velmora", ServerDirShape::Network},
+        {u"//fax/share/Velmora", ServerDirShape::Network},
+        {u"\\/fax\\share", ServerDirShape::Network},
+        {u"\\\\?\\C:\\Velmora", ServerDirShape::Device},
+        {u"\\\\?\\UNC\\fax\\share", ServerDirShape::Device},
+        {u"\\\\.\\C:\\Velmora", ServerDirShape::Device},
+        {u"\\??\\C:\\Velmora", ServerDirShape::Device},
+        {u"Velmora", ServerDirShape::Relative},
+        {u"C:Velmora", ServerDirShape::Relative},            // the drive's current folder
+        {u"C:", ServerDirShape::Relative},
+        {u"\\Velmora", ServerDirShape::Relative},             // the current drive's root
+        {u"1:\\Velmora", ServerDirShape::Relative},
+        {u"\u00c4:\\Velmora", ServerDirShape::Relative},
+        {u" C:\\Velmora", ServerDirShape::Relative},
+        {u"C:\\Velmora:data", ServerDirShape::BadCharacter},  // a stream
+        {u"C:\\Vel*", ServerDirShape::BadCharacter},
+        {u"C:\\Velmora\"", ServerDirShape::BadCharacter},     // a quote left by the command line
+        {u"C:\\Vel|mora", ServerDirShape::BadCharacter},
+        {u"C:\\Vel\tmora", ServerDirShape::BadCharacter},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShapeOfServerDir(c.folder), c.expected) << Shown(c.folder);
+    EXPECT_EQ(DriveRootOf(u"C:\\Velmora"), u"C:\\");
+    EXPECT_EQ(DriveRootOf(u"d:/Fax/"), u"d:\\");
+}
+
+// The installer's log tells what each copy was and what became of it, in
+// lines the release check can find by their start.
+TEST(InstallerCopies, LogLines) {
+    const Copy watch = {1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe"};
+    const Copy monitor = {2, RunMode::BackupMonitor, kUser, u"C:\\Velmora\\autostartup.exe"};
+    const Copy unknown = {1, RunMode::AutoServerStart, kUser, u""};
+    const WideText comesBack = u"the crash watch comes back at the next log-on.";
+    const struct {
+        WideText line;
+        std::vector<WideText> parts;
+    } cases[] = {
+        {EndedCopyLine({1234, watch, true}, 3),
+         {u"ended process 1234", u"the crash watch (/P)", u"session 1", u"C:\\Velmora\\autostartup.exe."}},
+        {EndedCopyLine({1240, monitor, false}, 60),
+         {u"process 1240", u"the backup monitor (/B)", u"session 2", u"did not end within 60 s"}},
+        {EndedCopyLine({77, unknown, true}, 1), {u"ended process 77", u"the auto start", u"not started again"}},
+        {ProgramFileLine(u"C:\\Velmora\\autostartup.exe", ProgramFileState::Free, 2), {u"is free"}},
+        {ProgramFileLine(u"C:\\Velmora\\autostartup.exe", ProgramFileState::Held, 60), {u"still in use after 60 s"}},
+        {StartedLine(watch, 4321), {u"started the crash watch (/P)", u"session 1", u"process 4321"}},
+        {NotStartedLine(monitor, NotStartedWhy::NoSessionUser, 1008),
+         {u"did not start the backup monitor (/B)", u"session 2", u"error 1008", comesBack}},
+        {NotStartedLine(monitor, NotStartedWhy::SessionOfOtherUser, 0), {u"another user", comesBack}},
+        {NotStartedLine(monitor, NotStartedWhy::OtherUserHere, 0), {u"another user", comesBack}},
+        {NotStartedLine(monitor, NotStartedWhy::UserUnknown, 0), {u"user is not known", comesBack}},
+        {StartFailedLine(watch, 2), {u"could not start the crash watch (/P)", u"error 2", comesBack}},
+        {UnreadLinesLine(2), {u"2 lines", comesBack}},
+        {HandedOnLine(1, 2), {u"1 of 2 ended copies"}},
+        {AskingLine(1), {u"1 running copy "}},
+        {ServerDirRefusedLine(u"\\\\fax\\share", ServerDirShape::Network), {u"\\\\fax\\share", u"network"}},
+        {ServerDirDriveLine(u"R:\\Fax", 4), {u"R:\\Fax", u"drive type 4"}},
+        {ServerDirNoServerLine(u"C:\\Velmroa", false, 2), {u"C:\\Velmroa", u"no FAXSERVER.EXE", u"error 2"}},
+        {ServerDirTakenLine(u"C:\\Velmora"), {u"C:\\Velmora"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.line.rfind(u"autostartup-setup: ", 0), 0u) << Shown(c.line);
+        for (const WideText& part : c.parts)
+            EXPECT_TRUE(Contains(c.line, part)) << Shown(c.line) << " lacks " << Shown(part);
+    }
+}
