@@ -1,6 +1,8 @@
 // The custom action's decisions, portable.
 #include "installer/copies.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
 
 namespace {
@@ -489,4 +491,10 @@ WideText ServerDirTakenLine(const WideText& folder) {
     line += folder;
     Append(line, " holds the fax server's program.");
     return line;
+}
+
+std::vector<Copy> InStartOrder(std::vector<Copy> copies) {
+    std::stable_partition(copies.begin(), copies.end(),
+                          [](const Copy& copy) { return RoleOf(copy.mode) == Role::ServerStart; });
+    return copies;
 }

@@ -74,6 +74,13 @@ struct CopyList {
 };
 CopyList ParseCopyList(const WideText& text);
 
+// The copies in the order they are started again: those of the server-start
+// role (a backup monitor, an auto start) before the crash watches, each group
+// in its listed order. A crash watch that came first would find an owed
+// restart with no backup monitor running and start one of its own, and the
+// copy started after it would then close as a second of its role.
+std::vector<Copy> InStartOrder(std::vector<Copy> copies);
+
 // How a listed copy is started again: as this action's own process starts a
 // program (the copy ran in this action's session as this action's user), as
 // the user of the copy's session (another session, whose user is the copy's),

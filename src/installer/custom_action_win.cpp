@@ -425,11 +425,13 @@ extern "C" __declspec(dllexport) UINT __stdcall StartCopies(MSIHANDLE install) {
     const bool ownSessionKnown = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession) != FALSE;
     // The process's own token: a new process is started with it, whatever the thread's.
     const WideText ownSid = UserSidOfProcess(GetCurrentProcess());
-    for (const Copy& copy : list.copies) StartCopy(install, copy, ownSessionKnown, ownSession, ownSid);
+    for (const Copy& copy : InStartOrder(list.copies)) StartCopy(install, copy, ownSessionKnown, ownSession, ownSid);
     return ERROR_SUCCESS;
 }
 
 extern "C" __declspec(dllexport) UINT __stdcall CheckServerDir(MSIHANDLE install) {
+    // Only this check says yes: a value given on the command line does not stand.
+    MsiSetPropertyW(install, L"SERVERDIROK", L"");
     const WideText folder = Property(install, L"SERVERDIR");
     const ServerDirShape shape = ShapeOfServerDir(folder);
     if (shape != ServerDirShape::DriveLetter) {

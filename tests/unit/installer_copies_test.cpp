@@ -145,6 +145,22 @@ TEST(InstallerCopies, ListRoundTrip) {
     EXPECT_TRUE(ParseCopyList(CopyListText({})).copies.empty());
 }
 
+// The server-start role first: a crash watch started before the backup
+// monitor would resume the owed restart itself.
+TEST(InstallerCopies, StartOrder) {
+    const std::vector<Copy> listed = {
+        {1, RunMode::PermanentMonitor, kUser, u"C:\\A\\autostartup.exe"},
+        {1, RunMode::BackupMonitor, kUser, u"C:\\B\\autostartup.exe"},
+        {2, RunMode::PermanentMonitor, kUser, u"C:\\C\\autostartup.exe"},
+        {3, RunMode::AutoServerStart, kUser, u"C:\\D\\autostartup.exe"},
+    };
+    std::vector<WideText> order;
+    for (const Copy& copy : InStartOrder(listed)) order.push_back(copy.imagePath);
+    EXPECT_EQ(order, (std::vector<WideText>{u"C:\\B\\autostartup.exe", u"C:\\D\\autostartup.exe",
+                                           u"C:\\A\\autostartup.exe", u"C:\\C\\autostartup.exe"}));
+    EXPECT_TRUE(InStartOrder({}).empty());
+}
+
 // A copy whose path or user is unknown, or would split its line, is not
 // listed; the others still are.
 TEST(InstallerCopies, ListLeavesOutWhatCannotBeStarted) {
