@@ -77,14 +77,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         break;
-    // Never veto the end of the session; only start nothing into it.
+    // Never veto the end of the session; only start nothing into it. The
+    // Restart Manager closes a program for Windows Installer with the same
+    // two messages, marked ENDSESSION_CLOSEAPP: a close for an update.
     case WM_QUERYENDSESSION:
         OnSessionEnding();
         RecordOwedRestartBeforeSessionEnds();
         return TRUE;
     case WM_ENDSESSION:
         if (wParam != FALSE)
-            OnSessionEnded();
+            OnSessionEnded((lParam & ENDSESSION_CLOSEAPP) != 0 ? SessionEndCause::Update : SessionEndCause::Windows);
         else
             OnSessionEndCancelled();
         return 0;

@@ -18,6 +18,7 @@ const LogMessageEntry kLogMessages[] = {
     {LogMessage::ClosingWithWindows, 1023, EventType::Information, "Autostart is closing down with Windows..."},
     {LogMessage::ClosingDown, 1024, EventType::Information, "Autostart is now closing down..."},
     {LogMessage::ClosingOnRequest, 1025, EventType::Information, "Autostart is closing down on request..."},
+    {LogMessage::ClosingForUpdate, 1026, EventType::Information, "Autostart is closing down for an update..."},
     {LogMessage::ServerStarted, 2001, EventType::Information, "Autostart HAS started fax server successfully..."},
     {LogMessage::ImproperCloseDown, 2011, EventType::Warning,
      "Autostart has identified improper fax server closedown..."},

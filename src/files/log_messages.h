@@ -21,6 +21,7 @@ enum class LogMessage {
     ClosingWithWindows,
     ClosingDown,
     ClosingOnRequest,
+    ClosingForUpdate,
     ServerStarted,
     ImproperCloseDown,
     RestartingAfterCrash,

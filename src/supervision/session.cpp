@@ -15,10 +15,11 @@ SessionEnd g_sessionEnd;
 
 void OnSessionEnding() { g_sessionEnd.held = true; }
 
-void OnSessionEnded() {
+void OnSessionEnded(SessionEndCause cause) {
+    if (g_sessionEnd.ended) return;
     g_sessionEnd = SessionEnd{true, true};
     StopSupervisionTimer();
-    WriteRestartLog(LogMessage::ClosingWithWindows);
+    WriteRestartLog(cause == SessionEndCause::Update ? LogMessage::ClosingForUpdate : LogMessage::ClosingWithWindows);
     // Windows waits for this answer, a few seconds at most: the loop just
     // ends, and the windows go with the process rather than one by one here
     // (destroying a visible window inside this message was measured slow).

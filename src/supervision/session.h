@@ -1,11 +1,18 @@
-// Windows ending the session (log-off, shut-down): never start a server into it.
+// Windows ending the session (log-off, shut-down), or an installer closing the
+// program as the session's end does: never start a server into it.
 #pragma once
 
 // Windows asks whether the session may end: from now on no server is started.
 void OnSessionEnding();
 
+// Why the run ends as the session's end ends it: Windows ends the session,
+// or an installer closes the program to replace it (its update event, or the
+// Restart Manager's close that Windows Installer asks for). Only the line differs.
+enum class SessionEndCause { Windows, Update };
+
 // The session ends after all: close down at once, the data file left alone.
-void OnSessionEnded();
+// Said once: a second end (the installer's close, then Windows') adds nothing.
+void OnSessionEnded(SessionEndCause cause = SessionEndCause::Windows);
 
 // The end was cancelled: supervision goes on where it was.
 void OnSessionEndCancelled();

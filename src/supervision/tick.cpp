@@ -22,6 +22,7 @@
 #include "supervision/server_program.h"
 #include "supervision/server_response.h"
 #include "supervision/session.h"
+#include "supervision/update_signal.h"
 
 CrashVerdict JudgeCrash(const CrashInputs& inputs, bool foundAgain, ServerProgramPlace program) {
     // A proper close-down is no crash, and a server that never said it runs
@@ -459,6 +460,14 @@ void OnSupervisionTick() {
     // Never inside another step's wait, nor once the session has ended.
     if (g_ticks.stepUnderWay || SessionHasEnded()) return;
     BeginSupervisionStep();
+    // First, in every run mode: an installer waiting to replace the program.
+    // Inside the step, so that a close sent meanwhile is put off, not taken.
+    // The longest wait of a step (a launch's, some 12 s) ends well within the
+    // minute an installer waits, so a look here, once a tick, is enough.
+    if (CloseForUpdateIfAsked()) {
+        EndSupervisionStep();
+        return;
+    }
     const LocalTime now = ReadLocalTime();
     switch (g_runMode) {
     case RunMode::PermanentMonitor:

@@ -440,18 +440,19 @@ int CloseAll() {
 }
 
 // Sends what the system sends at log-off: "query" (WM_QUERYENDSESSION), then
-// "end" or "cancel" (WM_ENDSESSION with TRUE or FALSE). Prints the answer and
-// how long it took.
-int EndSession(const char* step) {
+// "end" or "cancel" (WM_ENDSESSION with TRUE or FALSE). With "closeapp", sends
+// them as the Restart Manager does to close a program for an installer
+// (ENDSESSION_CLOSEAPP). Prints the answer and how long it took.
+int EndSession(const char* step, const char* how) {
     HWND main = MainWindow();
     if (main == nullptr) return 1;
     const bool query = std::strcmp(step, "query") == 0;
     const UINT message = query ? WM_QUERYENDSESSION : WM_ENDSESSION;
     const WPARAM ending = std::strcmp(step, "end") == 0 ? TRUE : FALSE;
+    const LPARAM why = std::strcmp(how, "closeapp") == 0 ? ENDSESSION_CLOSEAPP : ENDSESSION_LOGOFF;
     DWORD_PTR result = 0;
     const DWORD sent = GetTickCount();
-    if (!SendMessageTimeoutA(main, message, query ? 0 : ending, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
-                             20000, &result))
+    if (!SendMessageTimeoutA(main, message, query ? 0 : ending, why, SMTO_ABORTIFHUNG, 20000, &result))
         return 1;
     std::printf("result=%lu\nanswered_ms=%lu\n", static_cast<unsigned long>(result),
                 static_cast<unsigned long>(GetTickCount() - sent));
@@ -679,6 +680,26 @@ int Minimize() {
     return PostMessageA(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0) ? 0 : 1;
 }
 
+// Makes the installer's update event, with the installer's security, and
+// sets it, as the package does before it replaces the program; holds it for
+// the given time or until a release file comes, then lets it go (the last
+// handle closed, the event is gone). Prints "set=1" once it is set.
+int UpdateEvent(double seconds, const char* releaseFile) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00120000;;;WD)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr))
+        return 1;
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    HANDLE event = CreateEventA(&security, TRUE, FALSE, "Global\\AUTOSTARTUP.Update");
+    LocalFree(descriptor);
+    if (event == nullptr || !SetEvent(event)) return 1;
+    std::printf("set=1\n");
+    std::fflush(stdout);
+    SleepUntilReleased(seconds, releaseFile);
+    CloseHandle(event);
+    return 0;
+}
+
 int CloseServer() {
     HWND server = FindWindowA(kServerClass, nullptr);
     return server != nullptr && PostMessageA(server, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -715,7 +736,8 @@ int main(int argc, char** argv) {
     if (command == "answer-times" && argc >= 4) return AnswerTimes(seconds, argv[3], argc >= 5 ? argv[4] : nullptr);
     if (command == "spawn" && argc >= 4) return Spawn(argv[2], argv[3], argc >= 5 ? std::atof(argv[4]) : 120);
     if (command == "close-all") return CloseAll();
-    if (command == "end-session" && argc >= 3) return EndSession(argv[2]);
+    if (command == "end-session" && argc >= 3) return EndSession(argv[2], argc >= 4 ? argv[3] : "");
+    if (command == "update-event" && argc >= 3) return UpdateEvent(seconds, argc >= 4 ? argv[3] : nullptr);
     if (command == "end-session-at-status" && argc >= 4) return EndSessionAtStatus(argv[2], std::atof(argv[3]));
     if (command == "hold-then-end-session" && argc >= 5)
         return HoldThenEndSession(argv[2], std::atoi(argv[3]), std::atof(argv[4]));

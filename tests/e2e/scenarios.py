@@ -48,6 +48,7 @@ EVENTS = {
     "Autostart is closing down with Windows...": ("information", 1023),
     "Autostart is now closing down...": ("information", 1024),
     "Autostart is closing down on request...": ("information", 1025),
+    "Autostart is closing down for an update...": ("information", 1026),
     "Autostart HAS started fax server successfully...": ("information", 2001),
     "Autostart has identified improper fax server closedown...": ("warning", 2011),
     "Autostart is restarting fax server system...": ("information", 2012),
@@ -2158,12 +2159,13 @@ def check_restart_at_its_moment(w, due, first_line):
     return lines
 
 
-def crash_watch_resumes(w, due):
-    """A crash watch started on the record left behind: it starts a backup monitor (once), and
-    that one restarts the server at the recorded moment."""
+def crash_watch_resumes(w, due, first_line=3):
+    """A crash watch started on the record left behind (the log's lines before first_line are
+    the earlier copies'): it starts a backup monitor (once), and that one restarts the server at
+    the recorded moment."""
     watch = w.start_app("/P", events=True)
     w.wait_until(lambda: CLOSING in w.log_messages(), 360, "the resumed backup monitor's restart")
-    check_equal(check_restart_at_its_moment(w, due, 3),
+    check_equal(check_restart_at_its_moment(w, due, first_line),
                 [STARTUP["/P"], SUPERVISION["/P"], RESUMING, STARTUP["/B"], SUPERVISION["/B"], RESTARTING, CLOSING],
                 "log after the session end")
     w.still_running(watch)
@@ -2198,6 +2200,89 @@ def session_end_at_the_first_tick_keeps_the_restart(w):
     check_equal(w.log_messages(), [STARTUP["/B"], SUPERVISION["/B"], WITH_WINDOWS], "log of the backup monitor")
     check_equal(owed_record(w), (due_text, "", universal(due_text)), "the record after the session end")
     crash_watch_resumes(w, due)
+
+
+# ---------------------------------------------------------------- the close for an update
+
+FOR_UPDATE = "Autostart is closing down for an update..."
+
+
+def hold_update_event(w):
+    """Makes the installer's update event, with the installer's security, and sets it, as the
+    package does before it replaces the program; it lasts until release() says."""
+    name = release_file(w)
+    holder = w.start_helper("update-event", UNTIL_RELEASED, name)
+    holder.release_path = os.path.join(w.root, name)
+    w.wait_until(lambda: w.helper_output_so_far(holder) == "set=1" or holder.poll() is not None, 60,
+                 "the update event to be set")
+    check_equal(w.helper_output_so_far(holder), "set=1", "setting the update event")
+    return holder
+
+
+@scenario
+def update_event_closes_every_copy_keeping_the_restart(w):
+    """The installer's update event, set while a backup monitor waits for the restart it owes (its
+    close question open) and a crash watch runs: both write the update line and its event and end
+    with exit code 0, nothing started, the record left in the data file. Once the event has gone,
+    a crash watch started after the update resumes the restart, made at its recorded moment."""
+    data, due = due_soon()
+    due_text = f"{due:%Y/%m/%d %H:%M}"
+    w.write_data(data)
+    before = w.data_bytes()
+    backup = w.start_app("/B", events=True)
+    w.driver("dialog", "60")
+    wait_for_record(w, due_text)
+    watch = w.start_app("/P", events=True)
+    w.wait_until(lambda: len(w.log_messages()) >= 4, 60, "both copies' start-up lines")
+    lines = w.log_messages()
+    # Nobody answers the question: the tick goes on beneath it.
+    w.driver("click", "2")
+    check_equal(w.driver("question", "60")[0], 0, "close question shown")
+    event = hold_update_event(w)
+    check_equal(w.wait_exit(backup, 60), 0, "exit code of the backup monitor")
+    check_equal(w.wait_exit(watch, 60), 0, "exit code of the crash watch")
+    check_equal(w.log_messages(), lines + [FOR_UPDATE, FOR_UPDATE], "log")
+    for p in (backup, watch):
+        check_equal(w.reported_events(p)[-1], ("information", 1026, FOR_UPDATE), "the last event")
+    check_equal(w.data_bytes(), before + record_lines(w, due_text), "data file (the record kept)")
+    check_equal(w.launches(), [], "launches")
+    release(w, event)
+    check(datetime.datetime.now() < due, "the copies closed after the restart was due: nothing to tell")
+    crash_watch_resumes(w, due, first_line=len(lines) + 2)
+
+
+@scenario
+def restart_manager_close_is_an_update_close(w):
+    """WM_QUERYENDSESSION and WM_ENDSESSION marked ENDSESSION_CLOSEAPP, as the Restart Manager
+    sends them for Windows Installer: a backup monitor and then a crash watch each write the
+    update line, not the session's, answer at once and end with exit code 0; the owed restart's
+    record stays."""
+    w.write_data(waiting_data())
+    before = w.data_bytes()
+    first_line = 0
+    for mode in ("/B", "/P"):
+        if mode == "/B":
+            p = w.start_app("/B", events=True)
+            w.driver("dialog", "60")
+            wait_for_record(w, waiting_due())
+        else:
+            check_equal(w.driver("registry", "dword", "4242")[0], 0, "writing the registry")
+            w.start_server()
+            p = w.start_app("/P", events=True)
+            w.wait_main_window()
+            w.wait_until(lambda: len(w.log_messages()) >= first_line + 2, 60, "the crash watch's start-up lines")
+        check_equal(w.driver("end-session", "query", "closeapp")[1].get("result"), "1", "answer to the query")
+        rc, answer = w.driver("end-session", "end", "closeapp")
+        check_equal(rc, 0, "sending WM_ENDSESSION")
+        answered = int(answer["answered_ms"])
+        print(f"   {mode}: WM_ENDSESSION (ENDSESSION_CLOSEAPP) answered in {answered} ms", flush=True)
+        check(answered < 2000, f"WM_ENDSESSION answered after {answered} ms")
+        check_equal(w.wait_exit(p, 60), 0, f"exit code of {mode}")
+        check_equal(w.log_messages()[first_line:], [STARTUP[mode], SUPERVISION[mode], FOR_UPDATE], f"log of {mode}")
+        w.check_events_follow_the_log(p, first_line)
+        first_line = len(w.log_messages())
+    check_equal(w.data_bytes(), before + record_lines(w, waiting_due()), "data file (the record left)")
+    check_equal(len(w.launches()), 1, "starts of the server (ours only)")
 
 
 def full_record(w):

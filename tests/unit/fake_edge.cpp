@@ -1,5 +1,6 @@
 // The fake edge: the same declarations the Windows build implements.
 #include "fake_edge.h"
+#include "fake_update_event.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,10 @@
 #include "supervision/server_program.h"
 #include "supervision/session.h"
 #include "supervision/tick.h"
+#include "supervision/update_signal.h"
 
 FakeWorld g_world;
+FakeUpdateEvent g_updateEvent;
 
 namespace {
 int64_t g_nextTickMs = 0;
@@ -54,6 +57,7 @@ std::vector<std::string> FakeWorld::Logs() const {
 
 void ResetWorld(int runMode) {
     g_world = FakeWorld();
+    g_updateEvent = FakeUpdateEvent();
     g_nextTickMs = 1000;
     g_runMode = static_cast<RunMode>(runMode);
     ResetSupervision();
@@ -235,6 +239,21 @@ bool ReadThisUserSid(char* out, size_t capacity) {
 
 uint32_t ReadThisSessionId() { return g_world.sessionId; }
 bool CrashWatchRoleTaken() { return g_world.crashWatchRoleTaken; }
+
+bool LookForUpdateRequest(char* ownerSid, size_t capacity) {
+    ++g_updateEvent.looks;
+    ownerSid[0] = '\0';
+    if (!g_updateEvent.exists || !g_updateEvent.set) return false;
+    if (g_updateEvent.owner.size() < capacity) std::strcpy(ownerSid, g_updateEvent.owner.c_str());
+    return true;
+}
+
+bool ReadOwnDefaultOwnerSid(char* out, size_t capacity) {
+    out[0] = '\0';
+    if (g_updateEvent.ownDefaultOwner.empty() || g_updateEvent.ownDefaultOwner.size() >= capacity) return false;
+    std::strcpy(out, g_updateEvent.ownDefaultOwner.c_str());
+    return true;
+}
 bool StartBackupMonitor() {
     g_world.events.push_back("startbackupmonitor");
     return g_world.onStartBackupMonitor ? g_world.onStartBackupMonitor() : true;
