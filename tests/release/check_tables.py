@@ -46,7 +46,7 @@ EXECUTE_PLACES = [
      ["LaunchConditions"]),
     ("InstallLocation", "", ["CostFinalize"], ["RegisterProduct", "PublishProduct"]),
     ("EndCopies", 'NOT Installed OR REMOVE ~= "ALL"', ["CostFinalize"], ["RemoveExistingProducts"]),
-    ("StartCopies", 'StartCopies AND NOT REMOVE ~= "ALL"', ["InstallFiles", "CreateShortcuts"], ["InstallFinalize"]),
+    ("StartCopies", 'StartCopies AND NOT Installed AND NOT REMOVE ~= "ALL"', ["InstallFiles", "CreateShortcuts"], ["InstallFinalize"]),
 ]
 UI_PLACES = [EXECUTE_PLACES[0]]
 
