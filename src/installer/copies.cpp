@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/command_line.h"
+#include "supervision/update_signal.h"
 
 namespace {
 
@@ -98,22 +99,27 @@ bool LooksLikeSid(const WideText& field) {
 
 // One line of the list, without its newline; false when it is not a copy.
 bool ParseCopyLine(const WideText& line, Copy* copy) {
-    WideText fields[4];
+    const size_t kFields = 6;
+    WideText fields[kFields];
     size_t count = 0;
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find(kTab, start);
-        if (count == 4) return false;  // more fields than a copy has
+        if (count == kFields) return false;  // more fields than a copy has
         fields[count++] = line.substr(start, tab == WideText::npos ? WideText::npos : tab - start);
         if (tab == WideText::npos) break;
         start = tab + 1;
     }
-    if (count != 4) return false;
+    if (count != kFields) return false;
     Copy read;
     if (!ParseSession(fields[0], &read.session) || !ParseMode(fields[1], &read.mode)) return false;
-    if (!LooksLikeSid(fields[2]) || fields[3].empty() || fields[3].find(u'\r') != WideText::npos) return false;
+    if (!LooksLikeSid(fields[2]) || fields[3].empty() || !FitsInField(fields[3]) || !FitsInField(fields[4]))
+        return false;
     read.userSid = fields[2];
     read.imagePath = fields[3];
+    read.currentDir = fields[4];
+    if (fields[5] != u"E" && !fields[5].empty()) return false;
+    read.elevated = !fields[5].empty();
     *copy = read;
     return true;
 }
@@ -134,9 +140,17 @@ void AppendCopy(WideText& line, const Copy& copy) {
         Append(line, "its path unknown");
     else
         line += copy.imagePath;
+    if (copy.elevated) Append(line, " (elevated)");
 }
 
-const char* const kCrashWatchComesBack = "; the crash watch comes back at the next log-on.";
+const char* const kCrashWatchComesBack =
+    "; the crash watch comes back at the next log-on where it is started then.";
+
+WideText WideOf(const char* ascii) {
+    WideText text;
+    Append(text, ascii);
+    return text;
+}
 
 }  // namespace
 
@@ -178,6 +192,10 @@ WideText FolderOf(const WideText& path) {
     return path.substr(0, last);
 }
 
+WideText StartFolderOf(const Copy& copy) {
+    return copy.currentDir.empty() ? FolderOf(copy.imagePath) : copy.currentDir;
+}
+
 WideText FileInFolder(const WideText& folder, const char* name) {
     WideText path = folder;
     if (!path.empty() && !IsSeparator(path.back())) path.push_back(kBackslash);
@@ -190,6 +208,10 @@ bool SameSid(const WideText& a, const WideText& b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (UpperAscii16(a[i]) != UpperAscii16(b[i])) return false;
     return true;
+}
+
+bool IsEveryonesEventOwner(const WideText& ownerSid) {
+    return SameSid(ownerSid, WideOf(kLocalSystemSid)) || SameSid(ownerSid, WideOf(kAdministratorsSid));
 }
 
 bool CanListCopy(const Copy& copy) {
@@ -207,6 +229,10 @@ WideText CopyListText(const std::vector<Copy>& copies) {
         text += copy.userSid;
         text.push_back(kTab);
         text += copy.imagePath;
+        text.push_back(kTab);
+        if (FitsInField(copy.currentDir)) text += copy.currentDir;
+        text.push_back(kTab);
+        if (copy.elevated) text.push_back(u'E');
         text.push_back(kNewline);
     }
     return text;
@@ -233,21 +259,29 @@ CopyList ParseCopyList(const WideText& text) {
 }
 
 bool AsksSessionUser(const StartFacts& facts) {
-    return !facts.ownSessionKnown || facts.copySession != facts.ownSession;
+    return !facts.ownSessionKnown || facts.copySession != facts.ownSession || !SameSid(facts.copySid, facts.ownSid);
+}
+
+bool AsksElevatedToken(const StartFacts& facts) {
+    return facts.copyElevated && !facts.copySid.empty() && AsksSessionUser(facts) && facts.sessionUserHad &&
+           SameSid(facts.copySid, facts.sessionUserSid);
 }
 
 StartChoice ChooseStart(const StartFacts& facts) {
     // Started as anyone else, a copy would start the server as that user, with
     // another user's files and rights: only its own user will do.
     if (facts.copySid.empty()) return {StartWay::NotStarted, NotStartedWhy::UserUnknown};
-    if (!AsksSessionUser(facts)) {
-        if (SameSid(facts.copySid, facts.ownSid)) return {StartWay::AsThisProcess, NotStartedWhy::None};
-        return {StartWay::NotStarted, NotStartedWhy::OtherUserHere};
+    if (!AsksSessionUser(facts)) return {StartWay::AsThisProcess, NotStartedWhy::None};
+    if (facts.sessionUserHad && SameSid(facts.copySid, facts.sessionUserSid)) {
+        if (facts.copyElevated && !facts.elevatedTokenHad)
+            return {StartWay::NotStarted, NotStartedWhy::NoElevatedToken};
+        return {StartWay::AsSessionUser, NotStartedWhy::None};
     }
+    // In this action's own session the copy's user is simply not this one's.
+    const bool ownSession = facts.ownSessionKnown && facts.copySession == facts.ownSession;
+    if (ownSession) return {StartWay::NotStarted, NotStartedWhy::OtherUserHere};
     if (!facts.sessionUserHad) return {StartWay::NotStarted, NotStartedWhy::NoSessionUser};
-    if (!SameSid(facts.copySid, facts.sessionUserSid))
-        return {StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser};
-    return {StartWay::AsSessionUser, NotStartedWhy::None};
+    return {StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser};
 }
 
 ProgramFileState ProgramFileStateOf(bool opened, uint32_t error) {
@@ -291,12 +325,44 @@ WideText NoCopyLine() {
     return line;
 }
 
-WideText AskingLine(size_t copies) {
+WideText AskingLine(size_t copies, size_t unopened) {
     WideText line = LineStart();
     Append(line, "asking ");
     AppendNumber(line, copies);
     Append(line, copies == 1 ? " running copy" : " running copies");
-    Append(line, " of autostartup.exe to close for the update.");
+    Append(line, " of autostartup.exe to close for the update");
+    if (unopened != 0) {
+        Append(line, " (");
+        AppendNumber(line, unopened);
+        Append(line, " of them could not be opened: not waited for, not started again)");
+    }
+    Append(line, ".");
+    return line;
+}
+
+WideText NotAdministratorLine() {
+    WideText line = LineStart();
+    Append(line, "not run as an administrator or the system: only this user's copies are asked to close; "
+                 "install from an elevated command prompt or a management tool.");
+    return line;
+}
+
+WideText EventOwnerRetryLine(uint32_t error) {
+    WideText line = LineStart();
+    Append(line, "cannot make the update event owned by the Administrators (error ");
+    AppendNumber(line, error);
+    Append(line, "): made with this installer's own owner.");
+    return line;
+}
+
+WideText ForeignEventOwnerLine(const WideText& ownerSid) {
+    WideText line = LineStart();
+    Append(line, "the update event was already made, by ");
+    if (ownerSid.empty())
+        Append(line, "an owner that cannot be read");
+    else
+        line += ownerSid;
+    Append(line, ": other users' copies will not close for it.");
     return line;
 }
 
@@ -314,7 +380,7 @@ WideText UnopenedCopyLine(uint32_t processId, uint32_t error) {
     AppendNumber(line, processId);
     Append(line, " of autostartup.exe (error ");
     AppendNumber(line, error);
-    Append(line, "): it is neither waited for nor started again.");
+    Append(line, "): it is asked to close, but neither waited for nor started again.");
     return line;
 }
 
@@ -374,7 +440,20 @@ WideText StartedLine(const Copy& copy, uint32_t processId) {
     AppendCopy(line, copy);
     Append(line, ", again as process ");
     AppendNumber(line, processId);
-    Append(line, ".");
+    Append(line, copy.currentDir.empty() ? ", in its program's folder (the one it ran in unknown)."
+                                         : ", in the folder it ran in, ");
+    if (!copy.currentDir.empty()) {
+        line += copy.currentDir;
+        Append(line, ".");
+    }
+    return line;
+}
+
+WideText NotProgramLine(const Copy& copy) {
+    WideText line = LineStart();
+    Append(line, "did not start ");
+    AppendCopy(line, copy);
+    Append(line, ", again: its file is not autostartup.exe.");
     return line;
 }
 
@@ -397,6 +476,11 @@ WideText NotStartedLine(const Copy& copy, NotStartedWhy why, uint32_t error) {
         break;
     case NotStartedWhy::SessionOfOtherUser:
         Append(line, "its session now belongs to another user");
+        break;
+    case NotStartedWhy::NoElevatedToken:
+        Append(line, "it ran elevated, and its user's full token cannot be had (error ");
+        AppendNumber(line, error);
+        Append(line, ")");
         break;
     case NotStartedWhy::None:
         Append(line, "no reason");

@@ -21,6 +21,12 @@ struct Copy {
     RunMode mode;
     WideText userSid;    // its user's SID as text; empty when its token could not be read
     WideText imagePath;  // its program's full path; empty when it could not be read
+    // The folder it ran in, where it found its data file and restart log; empty
+    // when it could not be read (it is then started in its program's folder).
+    WideText currentDir;
+    // Whether it ran elevated, an administrator's full token: started again
+    // with the user's limited one it could not do what it did.
+    bool elevated;
 };
 
 // Whether a process's image name (a bare file name, or one with a path) is
@@ -45,24 +51,34 @@ const char* NameOfMode(RunMode mode);
 // The command line that starts the copy again: its quoted path, and its
 // argument when it has one.
 WideText CommandLineOf(const Copy& copy);
-// The folder a path's file is in, for the copy's current folder: "C:\Velmora"
+// The folder a path's file is in: "C:\Velmora"
 // of "C:\Velmora\autostartup.exe", "C:\" of "C:\autostartup.exe". Empty when
 // the path names no folder.
 WideText FolderOf(const WideText& path);
+// The folder a copy is started again in: the one it ran in, where known, else
+// its program's.
+WideText StartFolderOf(const Copy& copy);
 // The file `name` in `folder`, which may or may not end in a backslash.
 WideText FileInFolder(const WideText& folder, const char* name);
 
 // SIDs as text, compared in any ASCII case; an empty one matches nothing.
 bool SameSid(const WideText& a, const WideText& b);
 
+// Whether an update event owned by ownerSid may close every user's copies:
+// LocalSystem's or the Administrators'. A copy trusts one its own user made
+// too, but another user's copies do not.
+bool IsEveryonesEventOwner(const WideText& ownerSid);
+
 // The list of ended copies, handed from the action that ends them to the one
 // that starts them again through a property: one line per copy, its session
 // in decimal, its mode's letter (P, B, or A for the auto start), its user's
-// SID and its path, separated by tabs, each line ending in a newline. Neither
-// a tab nor a newline occurs in a Windows path or a SID.
+// SID, its path, the folder it ran in (empty when unknown) and "E" when it
+// ran elevated (else empty), separated by tabs, each line ending in a newline. Neither a tab nor a newline occurs in
+// a Windows path or a SID.
 //
 // Whether a copy can be listed: its path and SID known and free of tabs and
-// line breaks. One that cannot is not started again.
+// line breaks. One that cannot is not started again. A folder it ran in that
+// would split the line is listed as unknown.
 bool CanListCopy(const Copy& copy);
 // The list's text of the copies that can be listed; the others are left out.
 WideText CopyListText(const std::vector<Copy>& copies);
@@ -83,10 +99,11 @@ std::vector<Copy> InStartOrder(std::vector<Copy> copies);
 
 // How a listed copy is started again: as this action's own process starts a
 // program (the copy ran in this action's session as this action's user), as
-// the user of the copy's session (another session, whose user is the copy's),
-// or not at all.
+// the user of the copy's session (whose user is the copy's: another session,
+// or this one under another user, as Windows XP's console user shares
+// session 0 with the services), or not at all.
 enum class StartWay { AsThisProcess, AsSessionUser, NotStarted };
-enum class NotStartedWhy { None, UserUnknown, OtherUserHere, NoSessionUser, SessionOfOtherUser };
+enum class NotStartedWhy { None, UserUnknown, OtherUserHere, NoSessionUser, SessionOfOtherUser, NoElevatedToken };
 
 struct StartFacts {
     uint32_t copySession;
@@ -94,16 +111,28 @@ struct StartFacts {
     bool ownSessionKnown;
     uint32_t ownSession;
     WideText ownSid;  // this action's user; empty when it could not be read
-    // Asked only for a copy of another session (see AsksSessionUser): whether
-    // that session's user's token was had, and that user's SID.
+    // Asked only where AsksSessionUser says: whether the copy's session's
+    // user's token was had, and that user's SID.
     bool sessionUserHad;
     WideText sessionUserSid;
+    // Asked only where AsksElevatedToken says: whether the session's user's
+    // full token, linked to the limited one, was had.
+    bool copyElevated;
+    bool elevatedTokenHad;
 };
 
 // Whether the user of the copy's session must be asked for: the copy ran in
-// another session than this action's, or this action's is not known (the
-// copy is then started only as the user the system says its session is of).
+// another session than this action's, or as another user than this action's,
+// or this action's session is not known (the copy is then started only as the
+// user the system says its session is of). In this action's own session the
+// answer is had only where that session has a user: on Windows Vista and
+// later session 0 has none, and another user's copy there is not started.
 bool AsksSessionUser(const StartFacts& facts);
+
+// Whether the session user's full token must be asked for: the copy ran
+// elevated and is started as its session's user, whose token from the
+// session is the limited one.
+bool AsksElevatedToken(const StartFacts& facts);
 
 struct StartChoice {
     StartWay way;
@@ -133,14 +162,19 @@ struct EndedCopy {
     bool ended;
 };
 WideText NoCopyLine();
-WideText AskingLine(size_t copies);
+// `copies` found by name, `unopened` of them not opened (asked all the same).
+WideText AskingLine(size_t copies, size_t unopened);
+WideText NotAdministratorLine();
 WideText NoUpdateEventLine(uint32_t error);
+WideText EventOwnerRetryLine(uint32_t error);
+WideText ForeignEventOwnerLine(const WideText& ownerSid);
 WideText UnopenedCopyLine(uint32_t processId, uint32_t error);
 WideText EndedCopyLine(const EndedCopy& copy, uint32_t waitedSeconds);
 WideText ProgramFileLine(const WideText& path, ProgramFileState state, uint32_t waitedSeconds);
 WideText NoServerDirLine();
 WideText HandedOnLine(size_t listed, size_t ended);
 WideText StartedLine(const Copy& copy, uint32_t processId);
+WideText NotProgramLine(const Copy& copy);
 WideText NotStartedLine(const Copy& copy, NotStartedWhy why, uint32_t error);
 WideText StartFailedLine(const Copy& copy, uint32_t error);
 WideText UnreadLinesLine(size_t lines);

@@ -4,6 +4,7 @@
 // Each returns success whatever happens: a copy not ended or not started is
 // told in the installer's log, and never fails the install.
 #include <windows.h>
+#include <aclapi.h>
 #include <msi.h>
 #include <msiquery.h>
 #include <sddl.h>
@@ -34,6 +35,7 @@ const DWORD kLongestPath = 32768;
 typedef LONG(NTAPI* QueryInformationProcess)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 typedef BOOL(WINAPI* QueryFullImageName)(HANDLE, DWORD, LPWSTR, PDWORD);
 typedef BOOL(WINAPI* AskWow64)(HANDLE, PBOOL);
+typedef DWORD(WINAPI* ModuleFileName)(HANDLE, HMODULE, LPWSTR, DWORD);
 
 const wchar_t* Wide(const WideText& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 WideText TextOf(const wchar_t* text, size_t count) {
@@ -41,9 +43,12 @@ WideText TextOf(const wchar_t* text, size_t count) {
 }
 
 void Log(MSIHANDLE install, const WideText& line) {
-    MSIHANDLE record = MsiCreateRecord(0);
+    // The text in a field of its own: as field 0 it would be a template, and
+    // a bracketed name in a path would be expanded.
+    MSIHANDLE record = MsiCreateRecord(1);
     if (record == 0) return;
-    MsiRecordSetStringW(record, 0, Wide(line));
+    MsiRecordSetStringW(record, 0, L"[1]");
+    MsiRecordSetStringW(record, 1, Wide(line));
     MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
     MsiCloseHandle(record);
 }
@@ -87,16 +92,40 @@ WideText UserSidOfProcess(HANDLE process) {
     return sid;
 }
 
+// Whether the process runs with an administrator's full token. Windows XP
+// has no such question: no copy there is elevated.
+bool IsElevatedProcess(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    const bool full = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size) != FALSE &&
+                      type == TokenElevationTypeFull;
+    CloseHandle(token);
+    return full;
+}
+
 WideText ImagePathOf(HANDLE process) {
-    // Windows XP has no such call: there the path stays unknown, and the copy
-    // is ended but not started again.
+    std::vector<wchar_t> path(kLongestPath);
     const QueryFullImageName query = reinterpret_cast<QueryFullImageName>(
         reinterpret_cast<void*>(SystemCall("kernel32.dll", "QueryFullProcessImageNameW")));
-    if (query == nullptr) return WideText();
-    std::vector<wchar_t> path(kLongestPath);
-    DWORD length = kLongestPath;
-    if (!query(process, 0, path.data(), &length)) return WideText();
-    return TextOf(path.data(), length);
+    if (query != nullptr) {
+        DWORD length = kLongestPath;
+        if (query(process, 0, path.data(), &length)) return TextOf(path.data(), length);
+    }
+    // Windows XP and Server 2003 have only the module's name, which needs the
+    // full rights; loaded here so that the DLL imports nothing more.
+    HMODULE psapi = LoadLibraryW(L"psapi.dll");
+    if (psapi == nullptr) return WideText();
+    WideText found;
+    const ModuleFileName name =
+        reinterpret_cast<ModuleFileName>(reinterpret_cast<void*>(GetProcAddress(psapi, "GetModuleFileNameExW")));
+    if (name != nullptr) {
+        const DWORD length = name(process, nullptr, path.data(), kLongestPath);
+        if (length > 0 && length < kLongestPath) found = TextOf(path.data(), length);
+    }
+    FreeLibrary(psapi);
+    return found;
 }
 
 // Whether the process runs with our bitness: its parameters are then laid out
@@ -110,13 +139,36 @@ bool SameBitness(HANDLE process) {
     return ask(process, &theirs) && ask(GetCurrentProcess(), &ours) && theirs == ours;
 }
 
-// The command line's UTF-16 units, as the system reports them: asked
-// directly where the system answers (Windows 8.1 on), else read from the
-// process's own parameters, which its bitness must match ours for.
-bool ReadCommandLineUnits(HANDLE process, std::vector<WCHAR>* units) {
+// A UNICODE_STRING of the process's parameters, at `offset` in them.
+bool ReadParameterText(HANDLE process, const BYTE* parameters, size_t offset, std::vector<WCHAR>* units) {
+    UNICODE_STRING text;
+    if (parameters == nullptr || !ReadProcessMemory(process, parameters + offset, &text, sizeof text, nullptr))
+        return false;
+    units->assign(text.Length / sizeof(WCHAR), L'\0');
+    return text.Length == 0 || ReadProcessMemory(process, text.Buffer, units->data(), text.Length, nullptr);
+}
+
+// CurrentDirectory.DosPath, which the header leaves among the reserved
+// fields: after the 16 bytes of sizes and flags, the console's handle and
+// flags and the three standard handles, each the size of a pointer.
+const size_t kCurrentDirectoryOffset = offsetof(RTL_USER_PROCESS_PARAMETERS, Reserved2) + 5 * sizeof(PVOID);
+
+// What the copy's own parameters tell: its command line's UTF-16 units, as
+// the system reports them (asked directly where the system answers, Windows
+// 8.1 on, else read from the parameters) and the folder it runs in, read from
+// the parameters only. Those are laid out as ours only when its bitness
+// matches. Each false or empty when it cannot be read.
+struct Parameters {
+    bool commandLineRead;
+    std::vector<WCHAR> commandLine;
+    WideText currentDir;
+};
+
+Parameters ReadParameters(HANDLE process) {
+    Parameters read = {false, {}, WideText()};
     const QueryInformationProcess query = reinterpret_cast<QueryInformationProcess>(
         reinterpret_cast<void*>(SystemCall("ntdll.dll", "NtQueryInformationProcess")));
-    if (query == nullptr) return false;
+    if (query == nullptr) return read;
     std::vector<BYTE> buffer(sizeof(UNICODE_STRING) + 1024 * sizeof(WCHAR));
     ULONG needed = 0;
     LONG status = query(process, kProcessCommandLineInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
@@ -128,30 +180,31 @@ bool ReadCommandLineUnits(HANDLE process, std::vector<WCHAR>* units) {
     }
     if (status >= 0) {
         const UNICODE_STRING& line = *reinterpret_cast<const UNICODE_STRING*>(buffer.data());
-        units->assign(line.Buffer, line.Buffer + line.Length / sizeof(WCHAR));
-        return true;
+        read.commandLine.assign(line.Buffer, line.Buffer + line.Length / sizeof(WCHAR));
+        read.commandLineRead = true;
     }
     PROCESS_BASIC_INFORMATION basic;
-    if (!SameBitness(process)) return false;
+    if (!SameBitness(process)) return read;
     if (query(process, ProcessBasicInformation, &basic, sizeof basic, &needed) < 0 || basic.PebBaseAddress == nullptr)
-        return false;
+        return read;
     const BYTE* peb = reinterpret_cast<const BYTE*>(basic.PebBaseAddress);
     const BYTE* parameters = nullptr;
-    UNICODE_STRING line;
-    if (!ReadProcessMemory(process, peb + offsetof(PEB, ProcessParameters), &parameters, sizeof parameters, nullptr) ||
-        parameters == nullptr ||
-        !ReadProcessMemory(process, parameters + offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), &line,
-                           sizeof line, nullptr))
-        return false;
-    units->assign(line.Length / sizeof(WCHAR), L'\0');
-    return line.Length == 0 || ReadProcessMemory(process, line.Buffer, units->data(), line.Length, nullptr);
+    if (!ReadProcessMemory(process, peb + offsetof(PEB, ProcessParameters), &parameters, sizeof parameters, nullptr))
+        return read;
+    if (!read.commandLineRead)
+        read.commandLineRead = ReadParameterText(
+            process, parameters, offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), &read.commandLine);
+    std::vector<WCHAR> folder;
+    if (ReadParameterText(process, parameters, kCurrentDirectoryOffset, &folder))
+        read.currentDir = TextOf(folder.data(), folder.size());
+    return read;
 }
 
 // The process's command line as the program reads it itself, in the ANSI code
 // page; false when it cannot be read.
-bool ReadCommandLine(HANDLE process, std::vector<char>* commandLine) {
-    std::vector<WCHAR> units;
-    if (!ReadCommandLineUnits(process, &units)) return false;
+bool AnsiCommandLine(const Parameters& read, std::vector<char>* commandLine) {
+    if (!read.commandLineRead) return false;
+    const std::vector<WCHAR>& units = read.commandLine;
     const int count = static_cast<int>(units.size());
     if (count == 0) {
         commandLine->assign(1, '\0');
@@ -211,9 +264,11 @@ HANDLE OpenCopy(DWORD processId) {
 }
 
 // Every running copy of the program, as far as each can be opened; the ones
-// that cannot are logged and left.
-std::vector<RunningCopy> FindCopies(MSIHANDLE install) {
+// that cannot are logged and counted in *unopened: they are still asked to
+// close, as each copy judges the event by itself.
+std::vector<RunningCopy> FindCopies(MSIHANDLE install, size_t* unopened) {
     std::vector<RunningCopy> copies;
+    *unopened = 0;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return copies;
     PROCESSENTRY32W entry;
@@ -223,15 +278,21 @@ std::vector<RunningCopy> FindCopies(MSIHANDLE install) {
         HANDLE process = OpenCopy(entry.th32ProcessID);
         if (process == nullptr) {
             Log(install, UnopenedCopyLine(entry.th32ProcessID, GetLastError()));
+            ++*unopened;
             continue;
         }
         RunningCopy copy = {process,
-                            {entry.th32ProcessID, {0, RunMode::PermanentMonitor, WideText(), WideText()}, false}};
+                            {entry.th32ProcessID,
+                             {0, RunMode::PermanentMonitor, WideText(), WideText(), WideText(), false},
+                             false}};
         Copy& described = copy.found.copy;
+        const Parameters parameters = ReadParameters(process);
         std::vector<char> commandLine;
-        described.mode = ModeOfCommandLine(ReadCommandLine(process, &commandLine) ? commandLine.data() : nullptr);
+        described.mode = ModeOfCommandLine(AnsiCommandLine(parameters, &commandLine) ? commandLine.data() : nullptr);
         described.imagePath = ImagePathOf(process);
+        described.currentDir = parameters.currentDir;
         described.userSid = UserSidOfProcess(process);
+        described.elevated = IsElevatedProcess(process);
         DWORD session = 0;
         // Not known where it ran, it cannot be put back there: its user is
         // then taken as unknown too, which keeps it from being started again.
@@ -245,20 +306,55 @@ std::vector<RunningCopy> FindCopies(MSIHANDLE install) {
     return copies;
 }
 
-// The update event, made and set; nullptr when it cannot be. It lives only
-// while a handle to it is open.
-HANDLE SetUpdateEvent(DWORD* error) {
+// The update event made with that security; nullptr, with the error, when
+// it cannot be. *existed when it was there already, with its own security.
+HANDLE MakeUpdateEvent(const char* security, DWORD* error, bool* existed) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kUpdateEventSecurity, SDDL_REVISION_1, &descriptor,
-                                                              nullptr)) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(security, SDDL_REVISION_1, &descriptor, nullptr)) {
         *error = GetLastError();
         return nullptr;
     }
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
     HANDLE event = CreateEventA(&attributes, TRUE, FALSE, kUpdateEventName);
     *error = GetLastError();
+    *existed = event != nullptr && *error == ERROR_ALREADY_EXISTS;
     LocalFree(descriptor);
+    return event;
+}
+
+// The owner of an object as a SID's text; empty when it cannot be read.
+WideText OwnerSidOf(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return WideText();
+    WideText sid;
+    wchar_t* text = nullptr;
+    if (owner != nullptr && ConvertSidToStringSidW(owner, &text)) {
+        sid = TextOf(text, lstrlenW(text));
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sid;
+}
+
+// The update event, made and set; nullptr when it cannot be. It lives only
+// while a handle to it is open. Owned by the Administrators where this
+// token may say so (an elevated administrator, LocalSystem), so that every
+// user's copy trusts it; else by the token's default owner.
+HANDLE SetUpdateEvent(MSIHANDLE install, DWORD* error) {
+    bool existed = false;
+    HANDLE event = MakeUpdateEvent(kUpdateEventSecurityOwnedByAdministrators, error, &existed);
+    if (event == nullptr) {
+        Log(install, EventOwnerRetryLine(*error));
+        event = MakeUpdateEvent(kUpdateEventSecurity, error, &existed);
+    }
     if (event == nullptr) return nullptr;
+    if (existed) {
+        const WideText owner = OwnerSidOf(event);
+        if (!IsEveryonesEventOwner(owner)) Log(install, ForeignEventOwnerLine(owner));
+    }
     if (!SetEvent(event)) {
         *error = GetLastError();
         CloseHandle(event);
@@ -304,7 +400,8 @@ uint32_t SecondsSince(DWORD began) { return (GetTickCount() - began + 500) / 100
 // that the copy outlives it; where the job forbids that, inside it.
 bool Launch(HANDLE userToken, const Copy& copy, void* environment, DWORD* processId, DWORD* error) {
     WideText commandLine = CommandLineOf(copy);
-    const WideText folder = FolderOf(copy.imagePath);
+    // The program finds its data file and restart log in its current folder.
+    const WideText folder = StartFolderOf(copy);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     wchar_t desktop[] = L"winsta0\\default";
@@ -333,17 +430,38 @@ bool Launch(HANDLE userToken, const Copy& copy, void* environment, DWORD* proces
 }
 
 void StartCopy(MSIHANDLE install, const Copy& copy, bool ownSessionKnown, DWORD ownSession, const WideText& ownSid) {
-    StartFacts facts = {copy.session, copy.userSid, ownSessionKnown, ownSession, ownSid, false, WideText()};
+    // The list came through a property: whatever it names, only the program is started.
+    if (!IsProgramImage(copy.imagePath)) {
+        Log(install, NotProgramLine(copy));
+        return;
+    }
+    StartFacts facts = {copy.session, copy.userSid, ownSessionKnown, ownSession, ownSid, false, WideText(),
+                        copy.elevated, false};
     HANDLE userToken = nullptr;
     DWORD tokenError = 0;
     if (AsksSessionUser(facts)) {
         // Given only to LocalSystem: as an administrator this fails, and the
-        // copy is left to its session's next log-on.
+        // copy is left to its session's next log-on. Session 0 has a user
+        // only on Windows XP and Server 2003, the console's.
         facts.sessionUserHad = WTSQueryUserToken(copy.session, &userToken) != FALSE;
         if (facts.sessionUserHad)
             facts.sessionUserSid = UserSidOf(userToken);
         else
             tokenError = GetLastError();
+    }
+    if (AsksElevatedToken(facts)) {
+        // The session's token is the user's limited one; the full one is
+        // linked to it, and given as a token to start with only to LocalSystem.
+        TOKEN_LINKED_TOKEN linked = {};
+        DWORD size = 0;
+        facts.elevatedTokenHad =
+            GetTokenInformation(userToken, TokenLinkedToken, &linked, sizeof linked, &size) != FALSE;
+        if (facts.elevatedTokenHad) {
+            CloseHandle(userToken);
+            userToken = linked.LinkedToken;
+        } else {
+            tokenError = GetLastError();
+        }
     }
     const StartChoice choice = ChooseStart(facts);
     if (choice.way == StartWay::NotStarted) {
@@ -363,19 +481,38 @@ void StartCopy(MSIHANDLE install, const Copy& copy, bool ownSessionKnown, DWORD 
     if (userToken != nullptr) CloseHandle(userToken);
 }
 
+// Whether the SID (as text) is among the groups enabled in the thread's
+// token, or the process's when the thread has none of its own.
+bool TokenHasSid(const char* sidText) {
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidA(sidText, &sid)) return false;
+    BOOL member = FALSE;
+    const bool had = CheckTokenMembership(nullptr, sid, &member) != FALSE && member != FALSE;
+    LocalFree(sid);
+    return had;
+}
+
+// An immediate action runs as the client who started the installer: only an
+// administrator's elevated token, or the system's, reaches every user's copies.
+bool RunsAsAdministratorOrSystem() { return TokenHasSid(kLocalSystemSid) || TokenHasSid(kAdministratorsSid); }
+
 }  // namespace
 
 extern "C" __declspec(dllexport) UINT __stdcall EndCopies(MSIHANDLE install) {
+    // Only this action's own list stands: one given on the command line is dropped.
+    MsiSetPropertyW(install, L"StartCopies", L"");
+    if (!RunsAsAdministratorOrSystem()) Log(install, NotAdministratorLine());
     DebugPrivilege debug;
     const DWORD began = GetTickCount();
-    std::vector<RunningCopy> copies = FindCopies(install);
+    size_t unopened = 0;
+    std::vector<RunningCopy> copies = FindCopies(install, &unopened);
     HANDLE event = nullptr;
-    if (copies.empty()) {
+    if (copies.empty() && unopened == 0) {
         Log(install, NoCopyLine());
     } else {
-        Log(install, AskingLine(copies.size()));
+        Log(install, AskingLine(copies.size() + unopened, unopened));
         DWORD error = 0;
-        event = SetUpdateEvent(&error);
+        event = SetUpdateEvent(install, &error);
         if (event == nullptr) Log(install, NoUpdateEventLine(error));
         WaitForCopies(copies, began);
     }

@@ -11,6 +11,9 @@
 // its own user.
 const char kUpdateEventName[] = "Global\\AUTOSTARTUP.Update";
 const char kUpdateEventSecurity[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00120000;;;WD)";
+// The same, owned by the Administrators, where the installer's token may give
+// it that owner; every user's copy then trusts it.
+const char kUpdateEventSecurityOwnedByAdministrators[] = "O:BAD:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00120000;;;WD)";
 
 // The SIDs an update event may be owned by besides this process's own user.
 const char kLocalSystemSid[] = "S-1-5-18";

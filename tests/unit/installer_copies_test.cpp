@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "installer/copies.h"
+#include "supervision/update_signal.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST(InstallerCopies, ModeOfCommandLine) {
             << "command line: " << (c.commandLine != nullptr ? c.commandLine : "(unreadable)");
 }
 
-// A copy is started from its own program, with its switch, in its program's folder.
+// A copy is started from its own program, with its switch, in the folder it
+// ran in, or its program's folder where that is unknown.
 TEST(InstallerCopies, CommandLineAndFolder) {
     const struct {
         RunMode mode;
@@ -74,10 +76,25 @@ TEST(InstallerCopies, CommandLineAndFolder) {
         {RunMode::PermanentMonitor, u"autostartup.exe", u"\"autostartup.exe\" /P", u""},
     };
     for (const auto& c : cases) {
-        const Copy copy = {1, c.mode, kUser, c.path};
+        const Copy copy = {1, c.mode, kUser, c.path, u"", false};
         EXPECT_EQ(CommandLineOf(copy), c.commandLine) << Shown(c.path);
         EXPECT_EQ(FolderOf(c.path), c.folder) << Shown(c.path);
+        EXPECT_EQ(StartFolderOf(copy), c.folder) << Shown(c.path);
     }
+
+    // A copy set up by hand may run one program in another server's folder.
+    const struct {
+        WideText path;
+        WideText currentDir;
+        WideText startFolder;
+    } folders[] = {
+        {u"C:\\Velmora\\autostartup.exe", u"D:\\Second Fax\\", u"D:\\Second Fax\\"},
+        {u"C:\\Velmora\\autostartup.exe", u"C:\\Velmora\\", u"C:\\Velmora\\"},
+        {u"C:\\Velmora\\autostartup.exe", u"", u"C:\\Velmora"},
+    };
+    for (const auto& c : folders)
+        EXPECT_EQ(StartFolderOf({1, RunMode::PermanentMonitor, kUser, c.path, c.currentDir, false}), c.startFolder)
+            << Shown(c.currentDir);
 }
 
 TEST(InstallerCopies, FileInFolder) {
@@ -120,17 +137,35 @@ TEST(InstallerCopies, ProgramImageRemovalAndSids) {
         {kSystem, u"S-1-5-180", false}, {u"", u"", false},  {kSystem, u"", false},
     };
     for (const auto& c : sids) EXPECT_EQ(SameSid(c.a, c.b), c.expected) << Shown(c.a) << " / " << Shown(c.b);
+
+    // Only an event of the system's or the Administrators' closes every user's copies.
+    const struct {
+        WideText owner;
+        bool expected;
+    } owners[] = {
+        {kSystem, true},   {u"S-1-5-32-544", true}, {u"s-1-5-32-544", true},
+        {kUser, false},    {u"S-1-5-32-545", false}, {u"S-1-5-32-5440", false}, {u"", false},
+    };
+    for (const auto& c : owners) EXPECT_EQ(IsEveryonesEventOwner(c.owner), c.expected) << Shown(c.owner);
+}
+
+// The event made owned by the Administrators grants what the one made with
+// the token's default owner grants.
+TEST(InstallerCopies, UpdateEventSecurity) {
+    EXPECT_EQ(std::string(kUpdateEventSecurityOwnedByAdministrators), std::string("O:BA") + kUpdateEventSecurity);
 }
 
 // Every copy that can be listed comes back from the list as it went in,
 // whatever its path holds.
 TEST(InstallerCopies, ListRoundTrip) {
     const std::vector<Copy> copies = {
-        {1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe"},
-        {0, RunMode::BackupMonitor, kSystem, u"C:\\Program Files (x86)\\Velmora Fax\\autostartup.exe"},
-        {4294967295u, RunMode::AutoServerStart, kOtherUser, u"D:\\Fax #1; a=b %PATH% 'x'\\autostartup.exe"},
-        {7, RunMode::BackupMonitor, u"s-1-5-21-9", u"C:\\B\u00fcro\\\u6771\u4eac\\\U0001F4E0\\autostartup.exe"},
-        {2, RunMode::PermanentMonitor, kUser, u"\\\\?\\C:\\Velmora\\autostartup.exe"},
+        {1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"C:\\Velmora\\", false},
+        {0, RunMode::BackupMonitor, kSystem, u"C:\\Program Files (x86)\\Velmora Fax\\autostartup.exe", u"", false},
+        {4294967295u, RunMode::AutoServerStart, kOtherUser, u"D:\\Fax #1; a=b %PATH% 'x'\\autostartup.exe",
+         u"D:\\Fax #2 [ProgramFilesFolder]\\", false},
+        {7, RunMode::BackupMonitor, u"s-1-5-21-9", u"C:\\B\u00fcro\\\u6771\u4eac\\\U0001F4E0\\autostartup.exe",
+         u"C:\\B\u00fcro\\\u6771\u4eac\\", false},
+        {2, RunMode::PermanentMonitor, kUser, u"\\\\?\\C:\\Velmora\\autostartup.exe", u"\\\\fax\\share\\", true},
     };
     const WideText text = CopyListText(copies);
     const CopyList list = ParseCopyList(text);
@@ -141,6 +176,8 @@ TEST(InstallerCopies, ListRoundTrip) {
         EXPECT_EQ(list.copies[i].mode, copies[i].mode) << i;
         EXPECT_EQ(list.copies[i].userSid, copies[i].userSid) << i;
         EXPECT_EQ(list.copies[i].imagePath, copies[i].imagePath) << i;
+        EXPECT_EQ(list.copies[i].currentDir, copies[i].currentDir) << i;
+        EXPECT_EQ(list.copies[i].elevated, copies[i].elevated) << i;
     }
     EXPECT_TRUE(ParseCopyList(CopyListText({})).copies.empty());
 }
@@ -149,10 +186,10 @@ TEST(InstallerCopies, ListRoundTrip) {
 // monitor would resume the owed restart itself.
 TEST(InstallerCopies, StartOrder) {
     const std::vector<Copy> listed = {
-        {1, RunMode::PermanentMonitor, kUser, u"C:\\A\\autostartup.exe"},
-        {1, RunMode::BackupMonitor, kUser, u"C:\\B\\autostartup.exe"},
-        {2, RunMode::PermanentMonitor, kUser, u"C:\\C\\autostartup.exe"},
-        {3, RunMode::AutoServerStart, kUser, u"C:\\D\\autostartup.exe"},
+        {1, RunMode::PermanentMonitor, kUser, u"C:\\A\\autostartup.exe", u"", false},
+        {1, RunMode::BackupMonitor, kUser, u"C:\\B\\autostartup.exe", u"", false},
+        {2, RunMode::PermanentMonitor, kUser, u"C:\\C\\autostartup.exe", u"", false},
+        {3, RunMode::AutoServerStart, kUser, u"C:\\D\\autostartup.exe", u"", false},
     };
     std::vector<WideText> order;
     for (const Copy& copy : InStartOrder(listed)) order.push_back(copy.imagePath);
@@ -162,33 +199,45 @@ TEST(InstallerCopies, StartOrder) {
 }
 
 // A copy whose path or user is unknown, or would split its line, is not
-// listed; the others still are.
+// listed; the others still are. A folder it ran in that would split the line
+// is listed as unknown: the copy still comes back, in its program's folder.
 TEST(InstallerCopies, ListLeavesOutWhatCannotBeStarted) {
+    const WideText dir = u"C:\\Velmora\\";
     const struct {
         Copy copy;
         bool listed;
+        WideText listedDir;
     } cases[] = {
-        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe"}, true},
-        {{1, RunMode::PermanentMonitor, kUser, u""}, false},
-        {{1, RunMode::PermanentMonitor, u"", u"C:\\Velmora\\autostartup.exe"}, false},
-        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\tmora\\autostartup.exe"}, false},
-        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\nmora\\autostartup.exe"}, false},
-        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\rmora\\autostartup.exe"}, false},
-        {{1, RunMode::PermanentMonitor, u"S-1-5\t-18", u"C:\\Velmora\\autostartup.exe"}, false},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe", dir, false}, true, dir},
+        {{1, RunMode::PermanentMonitor, kUser, u"", dir, false}, false, u""},
+        {{1, RunMode::PermanentMonitor, u"", u"C:\\Velmora\\autostartup.exe", dir, false}, false, u""},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\tmora\\autostartup.exe", dir, false}, false, u""},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\nmora\\autostartup.exe", dir, false}, false, u""},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Vel\rmora\\autostartup.exe", dir, false}, false, u""},
+        {{1, RunMode::PermanentMonitor, u"S-1-5\t-18", u"C:\\Velmora\\autostartup.exe", dir, false}, false, u""},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"C:\\A\tB\\", false}, true, u""},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"C:\\A\nB\\", false}, true, u""},
+        {{1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"C:\\A\rB\\", false}, true, u""},
     };
-    const Copy good = {3, RunMode::BackupMonitor, kSystem, u"C:\\Fax\\autostartup.exe"};
+    const Copy good = {3, RunMode::BackupMonitor, kSystem, u"C:\\Fax\\autostartup.exe", u"D:\\Data\\", false};
     for (const auto& c : cases) {
-        EXPECT_EQ(CanListCopy(c.copy), c.listed) << Shown(c.copy.imagePath) << " " << Shown(c.copy.userSid);
+        const std::string shown =
+            Shown(c.copy.imagePath) + " " + Shown(c.copy.userSid) + " " + Shown(c.copy.currentDir);
+        EXPECT_EQ(CanListCopy(c.copy), c.listed) << shown;
         const CopyList list = ParseCopyList(CopyListText({c.copy, good}));
-        EXPECT_EQ(list.unreadLines, 0u) << Shown(c.copy.imagePath);
-        ASSERT_EQ(list.copies.size(), c.listed ? 2u : 1u) << Shown(c.copy.imagePath);
+        EXPECT_EQ(list.unreadLines, 0u) << shown;
+        ASSERT_EQ(list.copies.size(), c.listed ? 2u : 1u) << shown;
+        if (c.listed) {
+            EXPECT_EQ(list.copies.front().currentDir, c.listedDir) << shown;
+        }
         EXPECT_EQ(list.copies.back().imagePath, good.imagePath);
+        EXPECT_EQ(list.copies.back().currentDir, good.currentDir);
     }
 }
 
 // What does not read as a copy is counted and left out, each line on its own.
 TEST(InstallerCopies, ListMalformedLines) {
-    const WideText good = u"1\tP\tS-1-5-18\tC:\\Velmora\\autostartup.exe";
+    const WideText good = u"1\tP\tS-1-5-18\tC:\\Velmora\\autostartup.exe\tC:\\Velmora\\\t";
     const struct {
         WideText text;
         size_t copies;
@@ -196,26 +245,32 @@ TEST(InstallerCopies, ListMalformedLines) {
     } cases[] = {
         {u"", 0, 0},
         {u"\n\n\r\n", 0, 0},
-        {good, 1, 0},                                   // the last line's newline may be missing
-        {good + u"\r\n" + good + u"\r\n", 2, 0},        // CR LF line ends
-        {u"1\tP\tS-1-5-18", 0, 1},                      // a field short
-        {u"1\tP\tS-1-5-18\tC:\\a.exe\tx", 0, 1},         // a field too many
-        {u"1\tP\tS-1-5-18\t", 0, 1},                    // no path
-        {u"\tP\tS-1-5-18\tC:\\a.exe", 0, 1},            // no session
-        {u"-1\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
-        {u" 1\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
-        {u"4294967296\tP\tS-1-5-18\tC:\\a.exe", 0, 1},  // past 32 bits
-        {u"99999999999\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
-        {u"4294967295\tP\tS-1-5-18\tC:\\a.exe", 1, 0},
-        {u"1\tX\tS-1-5-18\tC:\\a.exe", 0, 1},           // no such mode
-        {u"1\tp\tS-1-5-18\tC:\\a.exe", 0, 1},
-        {u"1\tPB\tS-1-5-18\tC:\\a.exe", 0, 1},
-        {u"1\t\tS-1-5-18\tC:\\a.exe", 0, 1},
-        {u"1\tP\t\tC:\\a.exe", 0, 1},                   // no user
-        {u"1\tP\tX-1-5-18\tC:\\a.exe", 0, 1},
-        {u"1\tP\tS-1 5\tC:\\a.exe", 0, 1},
-        {u"1\tP\tS-1-5-18\tC:\\a\rb.exe", 0, 1},        // a lone CR inside the path
-        {good + u"\ngarbage\n" + good + u"\n\t\t\t\n", 2, 2},
+        {good, 1, 0},                                       // the last line's newline may be missing
+        {good + u"\r\n" + good + u"\r\n", 2, 0},            // CR LF line ends
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\t\t", 1, 0},           // the folder it ran in unknown
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\t\tE", 1, 0},          // elevated
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\t\te", 0, 1},
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\t\tEE", 0, 1},
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\t", 0, 1},             // a field short
+        {u"1\tP\tS-1-5-18\tC:\\a.exe", 0, 1},
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\tC:\\\t\tx", 0, 1},    // a field too many
+        {u"1\tP\tS-1-5-18\t\tC:\\\t", 0, 1},                // no path
+        {u"\tP\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},            // no session
+        {u"-1\tP\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u" 1\tP\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u"4294967296\tP\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},  // past 32 bits
+        {u"99999999999\tP\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u"4294967295\tP\tS-1-5-18\tC:\\a.exe\t\t", 1, 0},
+        {u"1\tX\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},           // no such mode
+        {u"1\tp\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u"1\tPB\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u"1\t\tS-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u"1\tP\t\tC:\\a.exe\t\t", 0, 1},                   // no user
+        {u"1\tP\tX-1-5-18\tC:\\a.exe\t\t", 0, 1},
+        {u"1\tP\tS-1 5\tC:\\a.exe\t\t", 0, 1},
+        {u"1\tP\tS-1-5-18\tC:\\a\rb.exe\t\t", 0, 1},        // a lone CR inside the path
+        {u"1\tP\tS-1-5-18\tC:\\a.exe\tC:\\a\rb\\\t", 0, 1}, // or inside the folder
+        {good + u"\ngarbage\n" + good + u"\n\t\t\t\t\t\n", 2, 2},
     };
     for (const auto& c : cases) {
         const CopyList list = ParseCopyList(c.text);
@@ -225,7 +280,9 @@ TEST(InstallerCopies, ListMalformedLines) {
 }
 
 // Each copy is started only as its own user: as this action's process in
-// this action's session, as the session's user in another; never as anyone else.
+// this action's session as its user, else as its session's user where that
+// is the copy's (in another session, or in this one on Windows XP, whose
+// console user shares session 0 with the services); never as anyone else.
 TEST(InstallerCopies, ChooseStart) {
     const struct {
         const char* what;
@@ -235,31 +292,58 @@ TEST(InstallerCopies, ChooseStart) {
         NotStartedWhy why;
     } cases[] = {
         {"the installer's own session and user (Wine, an installer run by the user)",
-         {1, kUser, true, 1, kUser, false, u""}, false, StartWay::AsThisProcess, NotStartedWhy::None},
-        {"session 0 as LocalSystem, a copy of LocalSystem's", {0, kSystem, true, 0, kSystem, false, u""}, false,
-         StartWay::AsThisProcess, NotStartedWhy::None},
-        {"session 0, a service account's copy: not as LocalSystem", {0, kOtherUser, true, 0, kSystem, false, u""},
-         false, StartWay::NotStarted, NotStartedWhy::OtherUserHere},
-        {"own session, this action's user unknown", {1, kUser, true, 1, u"", false, u""}, false,
-         StartWay::NotStarted, NotStartedWhy::OtherUserHere},
-        {"a user's session from LocalSystem's session 0", {1, kUser, true, 0, kSystem, true, kUser}, true,
-         StartWay::AsSessionUser, NotStartedWhy::None},
-        {"SIDs in another case", {1, u"s-1-5-21-1-2-3-1001", true, 0, kSystem, true, u"S-1-5-21-1-2-3-1001"}, true,
-         StartWay::AsSessionUser, NotStartedWhy::None},
+         {1, kUser, true, 1, kUser, false, u"", false, false}, false, StartWay::AsThisProcess, NotStartedWhy::None},
+        {"session 0 as LocalSystem, a copy of LocalSystem's",
+         {0, kSystem, true, 0, kSystem, false, u"", false, false}, false, StartWay::AsThisProcess, NotStartedWhy::None},
+        {"session 0, a service account's copy: not as LocalSystem",
+         {0, kOtherUser, true, 0, kSystem, false, u"", false, false},
+         true, StartWay::NotStarted, NotStartedWhy::OtherUserHere},
+        {"own session, this action's user unknown",
+         {1, kUser, true, 1, u"", false, u"", false, false}, true, StartWay::NotStarted, NotStartedWhy::OtherUserHere},
+        {"own session, this action's user unknown, the session's is the copy's",
+         {1, kUser, true, 1, u"", true, kUser, false, false}, true, StartWay::AsSessionUser, NotStartedWhy::None},
+        {"XP: the console user's copy in session 0, from LocalSystem",
+         {0, kUser, true, 0, kSystem, true, kUser, false, false}, true, StartWay::AsSessionUser, NotStartedWhy::None},
+        {"XP: session 0 now another user's console",
+         {0, kUser, true, 0, kSystem, true, kOtherUser, false, false},
+         true, StartWay::NotStarted, NotStartedWhy::OtherUserHere},
+        {"Vista on: session 0 has no user",
+         {0, kUser, true, 0, kSystem, false, u"", false, false},
+         true, StartWay::NotStarted, NotStartedWhy::OtherUserHere},
+        {"a user's session from LocalSystem's session 0",
+         {1, kUser, true, 0, kSystem, true, kUser, false, false}, true, StartWay::AsSessionUser, NotStartedWhy::None},
+        {"SIDs in another case",
+         {1, u"s-1-5-21-1-2-3-1001", true, 0, kSystem, true, u"S-1-5-21-1-2-3-1001", false, false},
+         true, StartWay::AsSessionUser, NotStartedWhy::None},
         {"the user logged off meanwhile, or no LocalSystem to ask",
-         {2, kUser, true, 0, kSystem, false, u""}, true, StartWay::NotStarted, NotStartedWhy::NoSessionUser},
-        {"another user's log-on took the session", {2, kUser, true, 0, kSystem, true, kOtherUser}, true,
-         StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser},
-        {"the session's user unreadable", {2, kUser, true, 0, kSystem, true, u""}, true, StartWay::NotStarted,
-         NotStartedWhy::SessionOfOtherUser},
-        {"the copy's user unknown, own session", {1, u"", true, 1, kUser, false, u""}, false, StartWay::NotStarted,
-         NotStartedWhy::UserUnknown},
-        {"the copy's user unknown, another session", {2, u"", true, 0, kSystem, true, kUser}, true,
-         StartWay::NotStarted, NotStartedWhy::UserUnknown},
-        {"own session unknown: the session's user decides", {1, kUser, false, 0, kUser, true, kUser}, true,
-         StartWay::AsSessionUser, NotStartedWhy::None},
-        {"own session unknown, no session user", {1, kUser, false, 1, kUser, false, u""}, true,
-         StartWay::NotStarted, NotStartedWhy::NoSessionUser},
+         {2, kUser, true, 0, kSystem, false, u"", false, false},
+         true, StartWay::NotStarted, NotStartedWhy::NoSessionUser},
+        {"another user's log-on took the session",
+         {2, kUser, true, 0, kSystem, true, kOtherUser, false, false},
+         true, StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser},
+        {"the session's user unreadable",
+         {2, kUser, true, 0, kSystem, true, u"", false, false},
+         true, StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser},
+        {"the copy's user unknown, own session",
+         {1, u"", true, 1, kUser, false, u"", false, false}, true, StartWay::NotStarted, NotStartedWhy::UserUnknown},
+        {"the copy's user unknown, another session",
+         {2, u"", true, 0, kSystem, true, kUser, false, false}, true, StartWay::NotStarted, NotStartedWhy::UserUnknown},
+        {"own session unknown: the session's user decides",
+         {1, kUser, false, 0, kUser, true, kUser, false, false}, true, StartWay::AsSessionUser, NotStartedWhy::None},
+        // An elevated copy comes back only with its user's full token, never the limited one.
+        {"elevated, from LocalSystem's session 0",
+         {1, kUser, true, 0, kSystem, true, kUser, true, true}, true, StartWay::AsSessionUser, NotStartedWhy::None},
+        {"elevated, the full token not had",
+         {1, kUser, true, 0, kSystem, true, kUser, true, false},
+         true, StartWay::NotStarted, NotStartedWhy::NoElevatedToken},
+        {"elevated, its session another user's now",
+         {1, kUser, true, 0, kSystem, true, kOtherUser, true, false},
+         true, StartWay::NotStarted, NotStartedWhy::SessionOfOtherUser},
+        {"elevated, in the installer's own session as its user",
+         {1, kUser, true, 1, kUser, false, u"", true, false}, false, StartWay::AsThisProcess, NotStartedWhy::None},
+        {"own session unknown, no session user",
+         {1, kUser, false, 1, kUser, false, u"", false, false},
+         true, StartWay::NotStarted, NotStartedWhy::NoSessionUser},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AsksSessionUser(c.facts), c.asksSessionUser) << c.what;
@@ -267,6 +351,24 @@ TEST(InstallerCopies, ChooseStart) {
         EXPECT_EQ(choice.way, c.way) << c.what;
         EXPECT_EQ(choice.why, c.why) << c.what;
     }
+}
+
+// The full token is asked for only where the copy was elevated and is to be
+// started as its session's user.
+TEST(InstallerCopies, AsksElevatedToken) {
+    const struct {
+        const char* what;
+        StartFacts facts;
+        bool expected;
+    } cases[] = {
+        {"elevated, its session's user", {1, kUser, true, 0, kSystem, true, kUser, true, false}, true},
+        {"not elevated", {1, kUser, true, 0, kSystem, true, kUser, false, false}, false},
+        {"no session user", {1, kUser, true, 0, kSystem, false, u"", true, false}, false},
+        {"the session another user's", {1, kUser, true, 0, kSystem, true, kOtherUser, true, false}, false},
+        {"started as this process", {1, kUser, true, 1, kUser, false, u"", true, false}, false},
+        {"the copy's user unknown", {1, u"", true, 0, kSystem, true, u"", true, false}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AsksElevatedToken(c.facts), c.expected) << c.what;
 }
 
 TEST(InstallerCopies, ProgramFileState) {
@@ -326,10 +428,13 @@ TEST(InstallerCopies, ServerDirShape) {
 // The installer's log tells what each copy was and what became of it, in
 // lines the release check can find by their start.
 TEST(InstallerCopies, LogLines) {
-    const Copy watch = {1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe"};
-    const Copy monitor = {2, RunMode::BackupMonitor, kUser, u"C:\\Velmora\\autostartup.exe"};
-    const Copy unknown = {1, RunMode::AutoServerStart, kUser, u""};
-    const WideText comesBack = u"the crash watch comes back at the next log-on.";
+    const Copy watch = {1, RunMode::PermanentMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"", false};
+    const Copy monitor = {2, RunMode::BackupMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"", false};
+    const Copy elsewhere = {2, RunMode::BackupMonitor, kUser, u"C:\\Velmora\\autostartup.exe", u"D:\\Fax2\\", false};
+    const Copy unknown = {1, RunMode::AutoServerStart, kUser, u"", u"", false};
+    const Copy notProgram = {1, RunMode::AutoServerStart, kUser, u"C:\\Windows\\System32\\cmd.exe", u"", false};
+    // Without the Startup shortcut no log-on starts it.
+    const WideText comesBack = u"the crash watch comes back at the next log-on where it is started then.";
     const struct {
         WideText line;
         std::vector<WideText> parts;
@@ -341,7 +446,11 @@ TEST(InstallerCopies, LogLines) {
         {EndedCopyLine({77, unknown, true}, 1), {u"ended process 77", u"the auto start", u"not started again"}},
         {ProgramFileLine(u"C:\\Velmora\\autostartup.exe", ProgramFileState::Free, 2), {u"is free"}},
         {ProgramFileLine(u"C:\\Velmora\\autostartup.exe", ProgramFileState::Held, 60), {u"still in use after 60 s"}},
-        {StartedLine(watch, 4321), {u"started the crash watch (/P)", u"session 1", u"process 4321"}},
+        {StartedLine(watch, 4321),
+         {u"started the crash watch (/P)", u"session 1", u"process 4321", u"in its program's folder"}},
+        {StartedLine(elsewhere, 4322), {u"started the backup monitor (/B)", u"in the folder it ran in, D:\\Fax2\\."}},
+        {NotProgramLine(notProgram), {u"did not start", u"cmd.exe", u"not autostartup.exe"}},
+        {NotStartedLine(elsewhere, NotStartedWhy::NoElevatedToken, 1312), {u"ran elevated", u"error 1312", comesBack}},
         {NotStartedLine(monitor, NotStartedWhy::NoSessionUser, 1008),
          {u"did not start the backup monitor (/B)", u"session 2", u"error 1008", comesBack}},
         {NotStartedLine(monitor, NotStartedWhy::SessionOfOtherUser, 0), {u"another user", comesBack}},
@@ -350,7 +459,13 @@ TEST(InstallerCopies, LogLines) {
         {StartFailedLine(watch, 2), {u"could not start the crash watch (/P)", u"error 2", comesBack}},
         {UnreadLinesLine(2), {u"2 lines", comesBack}},
         {HandedOnLine(1, 2), {u"1 of 2 ended copies"}},
-        {AskingLine(1), {u"1 running copy "}},
+        {AskingLine(1, 0), {u"1 running copy of"}},
+        {AskingLine(3, 1), {u"3 running copies", u"1 of them could not be opened"}},
+        {UnopenedCopyLine(880, 5), {u"process 880", u"error 5", u"asked to close"}},
+        {NotAdministratorLine(), {u"only this user's copies", u"elevated"}},
+        {EventOwnerRetryLine(1307), {u"error 1307", u"Administrators"}},
+        {ForeignEventOwnerLine(kOtherUser), {kOtherUser, u"other users' copies will not close"}},
+        {ForeignEventOwnerLine(u""), {u"cannot be read", u"other users' copies will not close"}},
         {ServerDirRefusedLine(u"\\\\fax\\share", ServerDirShape::Network), {u"\\\\fax\\share", u"network"}},
         {ServerDirDriveLine(u"R:\\Fax", 4), {u"R:\\Fax", u"drive type 4"}},
         {ServerDirNoServerLine(u"C:\\Velmroa", false, 2), {u"C:\\Velmroa", u"no FAXSERVER.EXE", u"error 2"}},
