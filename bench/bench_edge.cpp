@@ -15,6 +15,7 @@
 #include "supervision/other_copies.h"
 #include "supervision/record_writer.h"
 #include "supervision/server_program.h"
+#include "supervision/update_signal.h"
 
 namespace {
 // A backup close-down whose restart is not due, and a published handle, as the
@@ -65,6 +66,12 @@ bool FaxServerProgramRuns() { return true; }
 ServerProgramPlace FindFaxServerProgram() { return ServerProgramPlace::ThisSession; }
 bool ReadThisUserSid(char* out, size_t capacity) { return CopyText(out, capacity, "S-1-5-21-1-2-3-1001"); }
 uint32_t ReadThisSessionId() { return 1; }
+// No installer waiting: the usual tick, which the program pays with one failed open.
+bool LookForUpdateRequest(char* ownerSid, size_t capacity) {
+    if (capacity != 0) ownerSid[0] = '\0';
+    return false;
+}
+bool ReadOwnDefaultOwnerSid(char* out, size_t capacity) { return CopyText(out, capacity, "S-1-5-21-1-2-3-513"); }
 bool WindowsEndingSession() { return false; }
 bool ServerStartRoleTaken() { return true; }
 bool CrashWatchRoleTaken() { return false; }
