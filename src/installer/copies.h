@@ -126,7 +126,7 @@ struct StartFacts {
 // or this action's session is not known (the copy is then started only as the
 // user the system says its session is of). In this action's own session the
 // answer is had only where that session has a user: on Windows Vista and
-// later session 0 has none, and another user's copy there is not started.
+// later, Windows session 0 has no user, and another user's copy there is not started.
 bool AsksSessionUser(const StartFacts& facts);
 
 // Whether the session user's full token must be asked for: the copy ran
