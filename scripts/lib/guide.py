@@ -130,6 +130,10 @@ def plain(lines):
             flush()
             title = inline(line[2:].strip())
             out += [title, "=" * len(title)]
+        elif line.startswith("### "):
+            flush()
+            title = inline(line[4:].strip())
+            out += [title, "~" * len(title)]
         elif line.startswith("    ") and (previous_blank or code) and block is None and not item:
             text = inline(line).rstrip()
             if len(text) > WIDTH:
