@@ -159,8 +159,11 @@ bool ReadsAtOrPast(const DueMoment& universal, const DueMoment& local) {
 }  // namespace
 
 bool FirstUniversalMoment(const DueMoment& local, DueMoment* universal) {
+    // A time before the day began (a negative period, no close day) is no
+    // time of day: the platform would read its fields modulo their width.
+    const bool timeOfDay = local.hour >= 0 && local.hour <= 23 && local.minute >= 0 && local.minute <= 59;
     LocalTime guessTime;
-    if (IsNeverDue(local) || !LocalToUniversal(TimeOf(local), &guessTime)) return false;
+    if (IsNeverDue(local) || !timeOfDay || !LocalToUniversal(TimeOf(local), &guessTime)) return false;
     const DueMoment guess = MomentOf(guessTime);
     DueMoment low = AddMinutes(guess, -kZoneSearchMinutes);
     DueMoment high = AddMinutes(guess, kZoneSearchMinutes);

@@ -156,6 +156,11 @@ TEST(AbsoluteClock, FirstUniversalMomentOfALocalTime) {
         // A zone that moves across the date line skips a whole day.
         {"a skipped day", &dateLine, {2026, 12, 30, 12, 0}, "none"},
         {"the day after it", &dateLine, {2026, 12, 31, 12, 0}, "2026/12/30 22:00"},
+        // A negative period without a close day is due at once: no time of day
+        // to convert, however far back it reaches.
+        {"a negative hour", &autumn, {2026, 10, 25, -3, 0}, "none"},
+        {"an hour far back", &autumn, {2026, 10, 25, -911129, 0}, "none"},
+        {"a negative minute", &autumn, {2026, 10, 25, 1, -5}, "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
