@@ -172,7 +172,11 @@ def main():
     lines = plain(readme[None])
     lines += ["", f"Version {version}, built from commit {commit}."]
     if sys.argv[4:] == ["--snapshot"]:
-        lines += [SNAPSHOT]
+        # Its files do not bear the names the guide gives them, nor is it what its version names.
+        lines += [SNAPSHOT] + wrap_prose(
+            f"Not for production: it bears the version {version}, but is not that release. Its files "
+            f"are named for the commit too: autostartup-{version}-snapshot-{commit[:12]}-win32.zip "
+            "where this guide says autostartup-" + version + "-win32.zip, and so on.", "", "")
     for name in README_SECTIONS:
         lines += heading(inline(name)) + [""] + plain(readme[name])
     lines += [""] + plain(operations[0][1])

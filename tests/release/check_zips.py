@@ -46,6 +46,13 @@ def log_messages():
         return re.findall(r'"([^"]*\.\.\.)"', f.read())
 
 
+def log_events():
+    """(text, event id, type) of each message, as the program reports it."""
+    with open(LOG_MESSAGES, encoding="utf-8") as f:
+        return [(text, number, kind.lower()) for number, kind, text in
+                re.findall(r'\{LogMessage::\w+, (\d+), EventType::(\w+),\s*"([^"]*)"\}', f.read())]
+
+
 def check_guide(name, text, version, commit, snapshot=False):
     """The guide: lines of 78 columns at most, its sections, nothing the zip does not hold, and
     every log message quoted on a line of its own, so that "manually...." never reads as prose."""
@@ -74,6 +81,13 @@ def check_guide(name, text, version, commit, snapshot=False):
     for quoted_text in set(re.findall(r'"[^"\r\n]*?\.\.\."', joined)):
         if not any(quoted_text in line for line in lines):
             fail(f"{name}: {quoted_text} is split across lines")
+    # The one table of messages: each with the event id and type the program reports it under.
+    events = log_events()
+    if len(events) != len(log_messages()):
+        fail(f"read {len(events)} events of {len(log_messages())} messages from {LOG_MESSAGES}")
+    for message, number, kind in events:
+        if f'"{message}"\r\n    event: {number}, {kind}\r\n' not in text:
+            fail(f"{name}: the table of messages lacks {message!r} as event {number}, {kind}")
     for message in log_messages():
         if f'"{message}"' not in joined:
             fail(f"{name}: the guide never quotes {message!r}")
