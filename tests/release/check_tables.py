@@ -42,6 +42,8 @@ LAUNCH_CONDITIONS = {
 # (action, condition, [(before it, after it)] in InstallExecuteSequence); the UI sequence's
 # CheckServerDir below.
 EXECUTE_PLACES = [
+    # The common Startup folder named by hand only where it lies under ProgramData.
+    ("CommonStartup", "VersionNT >= 600", [], ["CostFinalize"]),
     ("CheckServerDir", "NOT Installed", ["RememberedServerDir", "RememberedNoCrashWatch", "NoCrashWatch"],
      ["LaunchConditions"]),
     ("InstallLocation", "", ["CostFinalize"], ["RegisterProduct", "PublishProduct"]),

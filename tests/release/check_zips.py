@@ -67,8 +67,11 @@ def check_guide(name, text, version, commit, snapshot=False):
                    'register-eventlog.cmd" /u', "LASTSTART"):
         if needed not in text:
             fail(f"{name}: the guide lacks {needed!r}")
-    if (SNAPSHOT in text) != snapshot:
-        fail(f"{name}: the guide {'does not say' if snapshot else 'says'} it is a snapshot")
+    if (SNAPSHOT in text) != snapshot or ("Not for production" in text) != snapshot:
+        fail(f"{name}: the guide {'does not say' if snapshot else 'says'} it is a snapshot, not for production")
+    marks = [line for line in lines if line.startswith("#")]
+    if marks:
+        fail(f"{name}: a heading keeps its Markdown marks: {marks[0]!r}")
     headings = {lines[i] for i in range(len(lines) - 1) if lines[i + 1] == "-" * len(lines[i]) != ""}
     for title in GUIDE_SECTIONS:
         if title not in headings:

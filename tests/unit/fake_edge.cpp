@@ -3,6 +3,7 @@
 #include "fake_update_event.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -167,11 +168,21 @@ LocalTime UniversalAt(int64_t absoluteMs) {
     t.dayOfWeek = 0;
     return t;
 }
+
+// The platform takes only a time of day in these fields (its SYSTEMTIME is
+// unsigned and refuses an hour past 23): the program must never ask with other.
+void RequireTimeOfDay(const LocalTime& t) {
+    if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59) {
+        std::fprintf(stderr, "time-zone conversion asked for %d:%d:%d, no time of day\n", t.hour, t.minute, t.second);
+        std::abort();
+    }
+}
 }  // namespace
 
 LocalTime ReadUniversalTime() { return UniversalAt(SimulatedAbsoluteMs()); }
 
 bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
+    RequireTimeOfDay(universal);
     *local = LocalTimeAt(LocalMsAtAbsolute(MsOfLocalTime(universal) + g_world.utcOffsetMs));
     local->dayOfWeek = 0;
     return true;
@@ -180,6 +191,7 @@ bool UniversalToLocal(const LocalTime& universal, LocalTime* local) {
 // Each of the zone's offsets is tried and the last that gives this local
 // time wins; a skipped time comes back at the offset at start.
 bool LocalToUniversal(const LocalTime& local, LocalTime* universal) {
+    RequireTimeOfDay(local);
     const int64_t localMs = MsOfLocalTime(local);
     int64_t found = localMs;
     int64_t shift = 0;
