@@ -243,6 +243,7 @@ breakages=(
     "sequence|UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 1402 WHERE \`Action\` = 'EndCopies'"
     "sequence|UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 3990 WHERE \`Action\` = 'StartCopies'"
     "sequence|UPDATE \`InstallUISequence\` SET \`Sequence\` = 101 WHERE \`Action\` = 'CheckServerDir'"
+    "sequence|UPDATE \`InstallExecuteSequence\` SET \`Condition\` = '' WHERE \`Action\` = 'CommonStartup'"
 )
 for breakage in "${breakages[@]}"; do
     rule=${breakage%%|*} change=${breakage#*|}

@@ -42,13 +42,13 @@ LAUNCH_CONDITIONS = {
 # (action, condition, [(before it, after it)] in InstallExecuteSequence); the UI sequence's
 # CheckServerDir below.
 EXECUTE_PLACES = [
-    # The common Startup folder named by hand only where it lies under ProgramData.
-    ("CommonStartup", "VersionNT >= 600", [], ["CostFinalize"]),
     ("CheckServerDir", "NOT Installed", ["RememberedServerDir", "RememberedNoCrashWatch", "NoCrashWatch"],
      ["LaunchConditions"]),
     ("InstallLocation", "", ["CostFinalize"], ["RegisterProduct", "PublishProduct"]),
     ("EndCopies", 'NOT Installed OR REMOVE ~= "ALL"', ["CostFinalize"], ["RemoveExistingProducts"]),
     ("StartCopies", 'StartCopies AND NOT Installed AND NOT REMOVE ~= "ALL"', ["InstallFiles", "CreateShortcuts"], ["InstallFinalize"]),
+    # The common Startup folder named by hand only where it lies under ProgramData.
+    ("CommonStartup", "VersionNT >= 600", [], ["CostFinalize"]),
 ]
 UI_PLACES = [EXECUTE_PLACES[0]]
 
