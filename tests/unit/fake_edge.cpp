@@ -134,7 +134,7 @@ LocalTime LocalTimeAt(int64_t localMs) {
 int64_t MsOfLocalTime(const LocalTime& t) {
     const LocalTime& s = g_world.start;
     const int64_t days = DaysFromCivil(t.year, t.month, t.day) - DaysFromCivil(s.year, s.month, s.day);
-    const int64_t seconds = (int64_t{t.hour} - s.hour) * 3600 + (int64_t{t.minute} - s.minute) * 60 + (t.second - s.second);
+    const int64_t seconds = (t.hour - s.hour) * 3600 + (t.minute - s.minute) * 60 + (t.second - s.second);
     return days * 86400000 + seconds * 1000;
 }
 
